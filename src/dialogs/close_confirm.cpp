@@ -1,0 +1,61 @@
+#include "dialogs/close_confirm.h"
+
+#include <algorithm>
+
+#include "dialogs/running_games.h"
+#include "main/launcher_app.h"
+#include "shell/layout.h"
+#include "shell/paint.h"
+
+namespace orvane {
+
+namespace {
+
+constexpr float kBoxMinWidth = 320.0f, kBoxMaxWidth = 480.0f, kBoxHeight = 220.0f;
+
+constexpr ImU32 kQuestionColour = rgba(190, 190, 190);
+constexpr ImU32 kMinimizeFill = rgba(40, 40, 40), kMinimizeHover = rgba(60, 60, 60);
+constexpr ImU32 kMinimizeText = rgba(220, 220, 220);
+constexpr ImU32 kQuitFill = rgba(200, 60, 60);
+
+}  // namespace
+
+DialogLayout close_confirm_layout(ImVec2 p, ImVec2 size) {
+  return dialog_layout(p, size, std::clamp(size.x * 0.5f, kBoxMinWidth, kBoxMaxWidth), kBoxHeight);
+}
+
+void draw_close_confirm(LauncherApp& app, Platform& platform, const TextSet& texts) {
+  const DialogLayout g = close_confirm_layout(ImGui::GetWindowPos(), ImGui::GetWindowSize());
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+
+  paint_dialog_box(dl, g);
+
+  const ImVec2 content_size(g.content_max.x - g.content_min.x, g.content_max.y - g.content_min.y);
+  ImGui::SetCursorScreenPos(g.content_min);
+  ImGui::BeginChild("close_content", content_size, false,
+                    ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+  layout_label(18.0f, kWhite, texts.close_title);
+  add_space(8.0f);
+  layout_label(13.0f, kQuestionColour, texts.close_question, content_size.x);
+  ImGui::EndChild();
+
+  // Minimise is handled before quit is drawn.
+  ImGui::SetCursorScreenPos(g.left_min);
+  const bool minimize = ImGui::InvisibleButton("close_minimize", ImVec2(g.left_max.x - g.left_min.x, g.left_max.y - g.left_min.y));
+  paint_dialog_button(dl, g.left_min, g.left_max, ImGui::IsItemHovered() ? kMinimizeHover : kMinimizeFill, kMinimizeText,
+                      texts.minimize_button);
+  if (minimize) {
+    app.close_dialog_open = false;
+    platform.set_visible(false);
+  }
+
+  ImGui::SetCursorScreenPos(g.right_min);
+  const bool quit = ImGui::InvisibleButton("close_quit", ImVec2(g.right_max.x - g.right_min.x, g.right_max.y - g.right_min.y));
+  paint_dialog_button(dl, g.right_min, g.right_max, kQuitFill, kWhite, texts.quit_button);  // same fill under the pointer
+  if (quit) {
+    terminate_running_games(app.running_games);
+    platform.exit_process(0);
+  }
+}
+
+}  // namespace orvane

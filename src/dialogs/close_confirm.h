@@ -1,0 +1,21 @@
+#pragma once
+// The confirmation that replaces the window when the user closes it.
+#include <imgui.h>
+
+#include "dialogs/dialog_box.h"
+#include "dialogs/texts.h"
+#include "main/platform.h"
+
+namespace orvane {
+
+struct LauncherApp;
+
+// The box is W / 2 wide (320..480) and always 220 high; the left button
+// minimises, the right one quits.
+DialogLayout close_confirm_layout(ImVec2 region_min, ImVec2 region_size);
+
+// Minimise hides the window (the launcher stays in the notification area);
+// quit ends every game the launcher started, then the process.
+void draw_close_confirm(LauncherApp& app, Platform& platform, const TextSet& texts);
+
+}  // namespace orvane

@@ -1,0 +1,106 @@
+#include "dialogs/eula_gate.h"
+
+#include <imgui_internal.h>
+
+#include <algorithm>
+
+#include "dialogs/language_selector.h"
+#include "main/launcher_app.h"
+#include "shell/assets.h"
+#include "shell/fonts.h"
+#include "shell/layout.h"
+#include "shell/paint.h"
+#include "shell/settings.h"
+#include "shell/utf8.h"
+
+namespace orvane {
+
+namespace {
+
+constexpr float kSelectorRightGap = 20.0f;
+constexpr float kBoxMinWidth = 360.0f, kBoxMaxWidth = 720.0f;
+constexpr float kBoxVerticalMargin = 70.0f;
+
+constexpr ImU32 kPromptColour = rgba(190, 190, 190);
+constexpr ImU32 kDeclineFill = rgba(40, 40, 40), kDeclineHover = rgba(60, 60, 60);
+constexpr ImU32 kDeclineText = rgba(220, 220, 220);
+constexpr ImU32 kAcceptDisabledFill = rgba(22, 70, 77, 89);  // the accent at 35 %
+constexpr ImU32 kAcceptDisabledText = rgba(0, 0, 0, 140);    // black at 55 %
+
+}  // namespace
+
+std::string eula_text(Language language) {
+  const AssetEntry* entry = Assets::get(language == Language::English ? "legal/eula_en.txt" : "legal/eula_fr.txt");
+  if (!entry) return {};
+  std::string text(reinterpret_cast<const char*>(entry->data.data()), entry->data.size());
+  if (!is_valid_utf8(text)) return {};
+  return text;
+}
+
+EulaGateLayout eula_gate_layout(ImVec2 p, ImVec2 size) {
+  const float box_w = std::clamp(size.x * 0.6f, kBoxMinWidth, kBoxMaxWidth);
+  return {dialog_layout(p, size, box_w, size.y - 2 * kBoxVerticalMargin),
+          ImVec2(p.x + size.x - kSelectorRightGap - kSelectorWidth, p.y)};
+}
+
+void draw_eula_gate(LauncherApp& app, Platform& platform, const TextSet& texts) {
+  const ImVec2 p = ImGui::GetWindowPos();
+  const ImVec2 size = ImGui::GetWindowSize();
+  const EulaGateLayout layout = eula_gate_layout(p, size);
+  const DialogLayout& g = layout.dialog;
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+
+  // 1. The language selector in the top right corner.
+  if (draw_language_selector(app, layout.selector_at, "eula_gate")) app.eula_scrolled_to_end = false;
+
+  // 2. The box, painted directly.
+  paint_dialog_box(dl, g);
+
+  // 3-4. Title, prompt and the agreement in its scroll area.
+  const ImVec2 content_size(g.content_max.x - g.content_min.x, g.content_max.y - g.content_min.y);
+  ImGui::SetCursorScreenPos(g.content_min);
+  ImGui::BeginChild("eula_content", content_size, false,
+                    ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+  layout_label(20.0f, kWhite, texts.eula_title);
+  add_space(4.0f);
+  layout_label(13.0f, kPromptColour, texts.eula_prompt);
+  add_space(10.0f);
+
+  const std::string text = eula_text(app.language);
+  const float max_view = content_size.y - 60.0f;
+  const bool needs_bar = text_size(13.0f, text, content_size.x).y > max_view;
+  const float wrap = scroll_content_width(content_size.x, needs_bar);
+  const float content_height = text_size(13.0f, text, wrap).y;
+  const float view = std::max(0.0f, std::min(content_height, max_view));
+  begin_scroll_area("eula_scroll", ImVec2(content_size.x, view), needs_bar);
+  layout_label(13.0f, kWhite, text, wrap);
+  // The kept scroll position is limited to the document shown now, so a
+  // shorter document counts as read when the position is past its end.
+  const float offset = ImGui::GetScrollY();
+  end_scroll_area();
+  if (offset >= std::max(content_height - view, 0.0f) - 1.0f) app.eula_scrolled_to_end = true;
+  ImGui::EndChild();
+
+  // 5. The buttons: decline is handled before accept is drawn.
+  ImGui::SetCursorScreenPos(g.left_min);
+  const bool declined = ImGui::InvisibleButton("eula_decline", ImVec2(g.left_max.x - g.left_min.x, g.left_max.y - g.left_min.y));
+  paint_dialog_button(dl, g.left_min, g.left_max, ImGui::IsItemHovered() ? kDeclineHover : kDeclineFill, kDeclineText,
+                      texts.decline_button);
+  if (declined) platform.close();
+
+  const bool enabled = app.eula_scrolled_to_end;
+  ImGui::SetCursorScreenPos(g.right_min);
+  ImGui::BeginDisabled(!enabled);  // no click, no focus and no hover change until the end is reached
+  const bool accepted = ImGui::InvisibleButton("eula_accept", ImVec2(g.right_max.x - g.right_min.x, g.right_max.y - g.right_min.y));
+  const bool accept_hovered = enabled && ImGui::IsItemHovered();
+  ImGui::EndDisabled();
+  const ImU32 fill = !enabled ? kAcceptDisabledFill : accept_hovered ? kAccentHover : kAccent;
+  paint_dialog_button(dl, g.right_min, g.right_max, fill, enabled ? kTextOnAccent : kAcceptDisabledText,
+                      texts.accept_button);
+  if (accepted && enabled) {
+    app.eula_is_accepted = true;
+    record_acceptance();
+  }
+}
+
+}  // namespace orvane

@@ -1,0 +1,30 @@
+#pragma once
+// The licence agreement gate shown until the user accepts.
+#include <string>
+
+#include "dialogs/dialog_box.h"
+#include "dialogs/texts.h"
+#include "main/platform.h"
+
+namespace orvane {
+
+struct LauncherApp;
+
+// A copy of the agreement in the language; empty when the document is
+// missing or not valid UTF-8.
+std::string eula_text(Language language);
+
+// Geometry of the gate inside a central region of width w and height h at
+// (x, y).
+// (the left button is decline, the right one accept).
+struct EulaGateLayout {
+  DialogLayout dialog;
+  ImVec2 selector_at;
+};
+EulaGateLayout eula_gate_layout(ImVec2 region_min, ImVec2 region_size);
+
+// Draws the gate into the current (full-window) panel. The accept button
+// unlocks once the text has been scrolled to its end.
+void draw_eula_gate(LauncherApp& app, Platform& platform, const TextSet& texts);
+
+}  // namespace orvane

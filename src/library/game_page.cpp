@@ -1,0 +1,179 @@
+#include "library/game_page.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "shell/fonts.h"
+#include "shell/layout.h"
+#include "shell/paint.h"
+
+namespace orvane {
+
+namespace {
+
+constexpr ImU32 kCardFill = rgba(0, 0, 0, 190);
+constexpr ImU32 kRequirementsFill = rgba(0, 0, 0, 160);
+constexpr ImU32 kSeparator = rgba(45, 45, 45);
+constexpr ImU32 kSoftText = rgba(190, 190, 190);
+constexpr ImU32 kStatusText = rgba(200, 200, 200);
+constexpr float kTitleGap = 151.1875f;
+
+ImU32 brighten(ImU32 c) {
+  auto ch = [&](unsigned shift) {
+    const float v = static_cast<float>((c >> shift) & 0xFF) * 1.15f + 0.5f;
+    return static_cast<unsigned>(std::min(v, 255.0f));
+  };
+  return IM_COL32(ch(IM_COL32_R_SHIFT), ch(IM_COL32_G_SHIFT), ch(IM_COL32_B_SHIFT), 255);
+}
+
+}  // namespace
+
+Crop background_crop(float page_w, float page_h, float tex_w, float tex_h) {
+  const float r = page_w / page_h;
+  const float a = tex_w / tex_h;
+  if (r > a) return {ImVec2(0, 0), ImVec2(1, a / r)};
+  const float o = (1.0f - r / a) / 2.0f;
+  return {ImVec2(o, 0), ImVec2(o + r / a, 1)};
+}
+
+ImU32 gradient_band_colour(int i) {
+  const float t = 28.0f + 20.0f * static_cast<float>(i) / 24.0f;
+  return rgba(static_cast<unsigned>(t * 0.6f), static_cast<unsigned>(t * 0.75f), static_cast<unsigned>(t), 255);
+}
+
+unsigned darkening_band_alpha(int i) {
+  const float u = static_cast<float>(i) / 40.0f;
+  return static_cast<unsigned>(235.0f * std::pow((u - 0.35f) / 0.65f, 1.4f));
+}
+
+GameAction action_for(const GameEntry& game) {
+  if (!game.owned) return GameAction::Buy;
+  return game.installed_game_version ? GameAction::Play : GameAction::Install;
+}
+
+std::string_view action_label(GameAction action, Language language) {
+  switch (action) {
+    case GameAction::Buy: return action_buy(language);
+    case GameAction::Install: return action_install(language);
+    case GameAction::Play: return action_play(language);
+  }
+  return {};
+}
+
+ImU32 action_fill(GameAction action, bool hovered) {
+  ImU32 fill = kAccent;
+  if (action == GameAction::Install) fill = rgba(230, 170, 60);
+  if (action == GameAction::Play) fill = rgba(70, 190, 110);
+  return hovered ? brighten(fill) : fill;
+}
+
+void draw_game_page(const std::vector<GameEntry>& games, std::size_t selected_game, std::string& status_message,
+                    Language language, const GamePageTextures& textures, const TextSet& texts) {
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const ImVec2 p0 = ImGui::GetWindowPos();
+  const ImVec2 size = ImGui::GetWindowSize();
+  const float x0 = p0.x, y0 = p0.y, x1 = p0.x + size.x, y1 = p0.y + size.y;
+  const float W = size.x, H = size.y;
+  const GameEntry& game = games[selected_game];
+
+  // Background: the picture cropped without distortion, or a gradient.
+  if (const auto& bg = game.background_texture) {
+    const Crop crop = background_crop(W, H, static_cast<float>(bg->width), static_cast<float>(bg->height));
+    draw_image(dl, bg->id, ImVec2(x0, y0), ImVec2(x1, y1), crop.uv0, crop.uv1);
+  } else {
+    for (int i = 0; i < 24; ++i)
+      fill_rect(dl, ImVec2(x0, y0 + H * static_cast<float>(i) / 24.0f), ImVec2(x1, y0 + H * static_cast<float>(i + 1) / 24.0f),
+                gradient_band_colour(i));
+  }
+
+  // Darkening of the lower 65 %, in 26 bands of rising opacity.
+  for (int i = 14; i < 40; ++i) {
+    const float u = static_cast<float>(i) / 40.0f;
+    fill_rect(dl, ImVec2(x0, y0 + H * u), ImVec2(x1, y0 + H * (u + 0.025f)), rgba(0, 0, 0, darkening_band_alpha(i)));
+  }
+
+  // Title bar.
+  fill_rect(dl, ImVec2(x0 + 20, y0 + 20), ImVec2(x1 - 20, y0 + 70), kCardFill, 12.0f);
+  {
+    const float row_top = y0 + 20;
+    const ImVec2 title_size = text_size(22.0f, game.title);
+    float row_height = title_size.y;
+    std::string version;
+    ImVec2 version_size(0, 0);
+    if (game.installed_game_version) {
+      version.assign(texts.installed_version);
+      version += " : ";
+      version += *game.installed_game_version;
+      version_size = text_size(13.0f, version);
+      row_height = std::max(row_height, version_size.y);
+    }
+    const float middle = row_top + row_height * 0.5f;
+    draw_text(dl, 22.0f, ImVec2(x0 + 38 + kTitleGap, middle - title_size.y * 0.5f), kWhite, game.title);
+    if (game.installed_game_version)
+      draw_text(dl, 13.0f, ImVec2(x1 - 38 - version_size.x, middle - version_size.y * 0.5f), kSoftText, version);
+  }
+
+  // Action button.
+  {
+    const ImVec2 min(x0 + 20, y1 - 154), max(x0 + 228, y1 - 66);
+    ImGui::SetCursorScreenPos(min);
+    const bool clicked = ImGui::InvisibleButton("action_btn", ImVec2(max.x - min.x, max.y - min.y));
+    const bool hovered = ImGui::IsItemHovered();
+    const GameAction action = action_for(game);
+    const std::string_view label = action_label(action, language);
+    fill_rect(dl, min, max, action_fill(action, hovered), 14.0f);
+    draw_text_centred(dl, 20.0f, ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f), kTextOnAccent, label);
+    if (clicked) {
+      status_message.assign(label);
+      status_message += " : ";
+      status_message += game.title;
+      status_message += ' ';
+      status_message += texts.not_implemented;
+    }
+  }
+
+  // Description card: a short text sits vertically centred, a long one scrolls.
+  fill_rect(dl, ImVec2(x0 + 20, y0 + 94), ImVec2(x1 - 20, y1 - 224), kCardFill, 12.0f);
+  {
+    const ImVec2 area_min(x0 + 40, y0 + 110);
+    const ImVec2 area_size(x1 - 40 - area_min.x, std::max(0.0f, y1 - 270 - area_min.y));
+    const std::string_view text = language == Language::French ? game.description_fr : game.description_en;
+    const float full_height = text_size(15.0f, text, area_size.x).y;
+    const float g = std::max(0.0f, (area_size.y - full_height) * 0.5f);
+    const bool needs_bar = full_height > area_size.y;
+    const float wrap = scroll_content_width(area_size.x, needs_bar);
+    ImGui::SetCursorScreenPos(area_min);
+    begin_scroll_area("description", area_size, needs_bar);
+    if (g > 0.0f) add_space(std::round(g * 32.0f) / 32.0f);
+    layout_label(15.0f, kWhite, text, wrap);
+    end_scroll_area();
+  }
+
+  // Separator and the AI-assistance label.
+  dl->AddLine(ImVec2(x0 + 40, y1 - 262), ImVec2(x1 - 40, y1 - 262), kSeparator, 1.0f);
+  {
+    const float row_middle = y1 - 251;
+    float text_left = x0 + 40;
+    if (const auto& label = textures.eu_ai_label) {
+      draw_image(dl, label->id, ImVec2(x0 + 40, y1 - 259), ImVec2(x0 + 56, y1 - 243));
+      text_left = x0 + 64;
+    }
+    const ImVec2 ts = text_size(11.0f, texts.ai_disclosure);
+    draw_text(dl, 11.0f, ImVec2(text_left, row_middle - ts.y * 0.5f), kSoftText, texts.ai_disclosure);
+  }
+
+  // Requirements card.
+  const ImVec2 card_min(x0 + 252, y1 - 200), card_max(x1 - 20, y1 - 20);
+  fill_rect(dl, card_min, card_max, kRequirementsFill, 10.0f);
+  draw_requirements_card(dl, card_min, card_max, game, language, textures.badges, texts);
+
+  // Status line: in the 20 px under the card, so the whole line is readable.
+  if (!status_message.empty()) {
+    const std::string copy = status_message;
+    ImGui::PushClipRect(ImVec2(x0 + 40, y1 - 20), ImVec2(x0 + 440, y1), true);
+    draw_text(dl, 11.0f, ImVec2(x0 + 40, y1 - 17), kStatusText, copy);
+    ImGui::PopClipRect();
+  }
+}
+
+}  // namespace orvane

@@ -1,0 +1,107 @@
+#include "library/requirements_card.h"
+
+#include <algorithm>
+#include <string>
+
+#include "shell/paint.h"
+
+namespace orvane {
+
+namespace {
+
+constexpr float kInnerGap = 18.0f;
+constexpr float kBadgeColumn = 56.0f;
+constexpr float kColumnGap = 20.0f;
+constexpr float kBand = 128.0f;
+constexpr float kRowGap = 8.0f;
+constexpr float kItemSpacing = 3.0f;
+
+constexpr ImU32 kUnsupportedTint = rgba(127, 127, 127, 127);
+constexpr ImU32 kPlaceholderFill = rgba(45, 45, 45);
+constexpr ImU32 kLetterSupported = rgba(200, 200, 200);
+constexpr ImU32 kLetterUnsupported = rgba(100, 100, 100, 128);
+constexpr ImU32 kSystemsColour = rgba(190, 190, 190);
+constexpr ImU32 kLineColour = rgba(215, 215, 215);
+
+}  // namespace
+
+RequirementsCardLayout requirements_card_layout(ImVec2 c0, ImVec2 c1) {
+  RequirementsCardLayout g{};
+  const float height = c1.y - c0.y;
+  g.band_top = c0.y + 10.0f + std::max(0.0f, (height - 20.0f - kBand) * 0.5f);
+  g.row_height = (kBand - 16.0f) / 3.0f;
+  const float side = std::min(g.row_height, kBadgeColumn);
+  const float cx = c0.x + kInnerGap + kBadgeColumn * 0.5f;
+  for (int k = 0; k < 3; ++k) {
+    const float top = g.band_top + static_cast<float>(k) * (g.row_height + kRowGap);
+    const float cy = top + g.row_height * 0.5f;
+    g.badge_min[k] = ImVec2(cx - side * 0.5f, cy - side * 0.5f);
+    g.badge_max[k] = ImVec2(cx + side * 0.5f, cy + side * 0.5f);
+  }
+  g.column_width = (c1.x - c0.x - 132.0f) * 0.5f;
+  g.min_column_min = ImVec2(c0.x + kInnerGap + kBadgeColumn + kColumnGap, g.band_top);
+  g.min_column_max = ImVec2(g.min_column_min.x + g.column_width, g.band_top + kBand);
+  g.rec_column_min = ImVec2(g.min_column_max.x + kColumnGap, g.band_top);
+  g.rec_column_max = ImVec2(c1.x - kInnerGap, g.band_top + kBand);
+  return g;
+}
+
+RequirementLines requirement_lines(const GameEntry& game, bool recommended, Language language, const TextSet& texts) {
+  const std::string unit(memory_unit(language));
+  RequirementLines lines;
+  lines.cpu = "CPU : " + std::string(recommended ? game.rec_cpu : game.min_cpu);
+  lines.ram = "RAM : " + std::to_string(recommended ? game.rec_ram_gb : game.min_ram_gb) + " " + unit;
+  lines.disk = std::string(texts.disk) + " : " + std::to_string(recommended ? game.rec_disk_gb : game.min_disk_gb) + " " + unit;
+  lines.gpu = "GPU : " + std::string(recommended ? game.rec_gpu : game.min_gpu);
+  return lines;
+}
+
+void draw_requirements_card(ImDrawList* dl, ImVec2 c0, ImVec2 c1, const GameEntry& game, Language language,
+                            const BadgeTextures& badges, const TextSet& texts) {
+  const RequirementsCardLayout g = requirements_card_layout(c0, c1);
+
+  // Badges: Windows, macOS, Linux.
+  struct Badge {
+    bool supported;
+    const TextureHandle* texture;
+    const char* letter;
+  };
+  const TextureHandle& macos_unsupported = badges.macos_gray ? badges.macos_gray : badges.macos;
+  const Badge rows[3] = {
+      {game.supports_windows, &badges.windows, "W"},
+      {game.supports_macos, game.supports_macos ? &badges.macos : &macos_unsupported, "m"},
+      {game.supports_linux, &badges.linux_, "L"},
+  };
+  for (int k = 0; k < 3; ++k) {
+    const Badge& b = rows[k];
+    if (*b.texture) {
+      draw_image(dl, (*b.texture)->id, g.badge_min[k], g.badge_max[k], {0, 0}, {1, 1},
+                 b.supported ? kWhite : kUnsupportedTint);
+    } else {
+      fill_rect(dl, g.badge_min[k], g.badge_max[k], kPlaceholderFill, 6.0f);
+      draw_text_centred(dl, 0.4f * g.row_height,
+                        ImVec2((g.badge_min[k].x + g.badge_max[k].x) * 0.5f, (g.badge_min[k].y + g.badge_max[k].y) * 0.5f),
+                        b.supported ? kLetterSupported : kLetterUnsupported, b.letter);
+    }
+  }
+
+  // The two columns flow top-down and are not clipped to the band.
+  const std::string_view systems = language == Language::French ? game.os_requirements_fr : game.os_requirements_en;
+  for (bool recommended : {false, true}) {
+    const ImVec2 at = recommended ? g.rec_column_min : g.min_column_min;
+    const float width = (recommended ? g.rec_column_max.x : g.min_column_max.x) - at.x;
+    float y = at.y;
+    const std::string_view heading = recommended ? texts.recommended : texts.minimum;
+    draw_text(dl, 14.0f, ImVec2(at.x, y), kAccent, heading, width);
+    y += text_size(14.0f, heading, width).y + kItemSpacing + 7.0f;
+    draw_text(dl, 11.0f, ImVec2(at.x, y), kSystemsColour, systems, width);
+    y += text_size(11.0f, systems, width).y + kItemSpacing + 6.0f;
+    const RequirementLines lines = requirement_lines(game, recommended, language, texts);
+    for (const std::string* line : {&lines.cpu, &lines.ram, &lines.disk, &lines.gpu}) {
+      draw_text(dl, 12.0f, ImVec2(at.x, y), kLineColour, *line, width);
+      y += text_size(12.0f, *line, width).y + 4.0f + kItemSpacing;
+    }
+  }
+}
+
+}  // namespace orvane

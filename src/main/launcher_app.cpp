@@ -1,0 +1,159 @@
+#include "main/launcher_app.h"
+
+#include <charconv>
+#include <chrono>
+
+#include "dialogs/close_confirm.h"
+#include "dialogs/eula_gate.h"
+#include "library/game_page.h"
+#include "library/main_layout.h"
+#include "shell/layout.h"
+#include "shell/paint.h"
+#include "shell/settings.h"
+#include "tray/menu_events.h"
+#include "update_check/update_check.h"
+#include "update_check/update_notice.h"
+
+namespace orvane {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kRepaintInterval = 250ms;
+constexpr std::string_view kLaunchGamePrefix = "launch_game:";
+constexpr ImU32 kTopBarFill = rgba(14, 14, 18);
+constexpr ImU32 kGameListFill = rgba(18, 18, 22);
+
+void dispatch_menu_event(LauncherApp& app, Platform& platform, const TextSet& texts, std::string_view id) {
+  if (id == "quit") {
+    terminate_running_games(app.running_games);
+    platform.exit_process(0);
+  }
+  if (id == "show_launcher") {
+    platform.set_visible(true);
+    platform.focus();
+    return;
+  }
+  if (id.starts_with(kLaunchGamePrefix)) {
+    const auto index = parse_game_index(id.substr(kLaunchGamePrefix.size()), app.games.size());
+    if (!index) return;
+    platform.set_visible(true);
+    platform.focus();
+    app.status_message.assign(app.games[*index].title);
+    app.status_message += ' ';
+    app.status_message += texts.not_implemented;
+  }
+}
+
+void draw_main_layout(LauncherApp& app, Platform& platform, const TextSet& texts) {
+  const ImVec2 display = ImGui::GetIO().DisplaySize;
+  float top = 0.0f;
+
+  begin_panel("top_bar", ImVec2(0, top), ImVec2(display.x, kTopBarHeight), kTopBarFill);
+  panel_separator(ImVec2(0, kTopBarHeight - 0.5f), ImVec2(display.x, kTopBarHeight - 0.5f));
+  draw_top_bar(app, texts, texts.not_implemented);
+  end_panel();
+  top += kTopBarHeight;
+
+  if (app.update_info) {
+    // Fresh copies each frame: the banner never holds on to the state.
+    const std::string version = app.update_info->version;
+    const std::string url = app.update_info->download_url;
+    begin_panel("update_banner", ImVec2(0, top), ImVec2(display.x, kBannerHeight), kAccent);
+    panel_separator(ImVec2(0, top + kBannerHeight - 0.5f), ImVec2(display.x, top + kBannerHeight - 0.5f));
+    draw_update_banner(platform, texts.update_available, texts.download_button, version, url);
+    end_panel();
+    top += kBannerHeight;
+  }
+
+  begin_panel("game_list", ImVec2(0, top), ImVec2(kGameListWidth, display.y - top), kGameListFill);
+  panel_separator(ImVec2(kGameListWidth - 0.5f, top), ImVec2(kGameListWidth - 0.5f, display.y));
+  draw_game_list(app.games, app.selected_game);
+  end_panel();
+
+  begin_panel("game_page", ImVec2(kGameListWidth, top), ImVec2(display.x - kGameListWidth, display.y - top), 0);
+  const GamePageTextures textures{{app.os_windows_texture, app.os_macos_texture, app.os_macos_gray_texture, app.os_linux_texture},
+                                  app.eu_ai_label_texture};
+  draw_game_page(app.games, app.selected_game, app.status_message, app.language, textures, texts);
+  end_panel();
+}
+
+}  // namespace
+
+std::optional<std::size_t> parse_game_index(std::string_view rest, std::size_t game_count) {
+  if (rest.starts_with('+')) rest.remove_prefix(1);
+  if (rest.empty()) return std::nullopt;
+  for (char c : rest)
+    if (c < '0' || c > '9') return std::nullopt;
+  std::uint64_t value = 0;
+  const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
+  if (ec != std::errc() || end != rest.data() + rest.size()) return std::nullopt;  // beyond 64 bits
+  if (value >= game_count) return std::nullopt;
+  return static_cast<std::size_t>(value);
+}
+
+CreationServices default_creation_services() {
+  CreationServices services;
+  services.build_tray = [](const std::vector<GameEntry>& games) { return build_tray(games); };
+  services.read_acceptance = [] { return read_acceptance(); };
+  services.start_update_check = []() -> std::optional<UpdateReceiver> { return spawn_check(); };
+  return services;
+}
+
+std::unique_ptr<LauncherApp> create_launcher_app(Platform& platform, const CreationServices& services) {
+  auto app = std::make_unique<LauncherApp>();
+  // 1. The catalogue, each game's icon then background.
+  app->games = build_catalogue();
+  upload_catalogue_textures(platform, app->games);
+  // 2-3. The tray menu and icon; absent on any failure.
+  if (services.build_tray) app->tray = services.build_tray(app->games);
+  // 4. The interface textures, in this order.
+  app->logo_texture = load_texture(platform, "logo", "branding/logo.png");
+  app->os_windows_texture = load_texture(platform, "os_windows", "branding/os_windows.png");
+  app->os_linux_texture = load_texture(platform, "os_linux", "branding/os_linux.png");
+  app->os_macos_texture = load_texture(platform, "os_macos", "branding/os_macos.png");
+  app->os_macos_gray_texture = load_greyscale_texture(platform, "os_macos_gray", "branding/os_macos.png");
+  app->eu_ai_label_texture = load_texture(platform, "eu_ai_label", "branding/eu_ai_label.png");
+  // 5. The licence flag from the marker.
+  app->eula_is_accepted = services.read_acceptance ? services.read_acceptance() : false;
+  // 6. The update check.
+  if (services.start_update_check) app->update_receiver = services.start_update_check();
+  return app;
+}
+
+void update(LauncherApp& app, Platform& platform) {
+  const TextSet texts = build_text_set(app.language);
+  const ImVec2 display = ImGui::GetIO().DisplaySize;
+
+  // Until the licence is accepted the gate is all there is: no tray event is
+  // taken, no repaint is asked for, nothing is polled and closing is allowed.
+  if (!app.eula_is_accepted) {
+    begin_panel("central", ImVec2(0, 0), display, kDialogBackdrop);
+    draw_eula_gate(app, platform, texts);
+    end_panel();
+    return;
+  }
+
+  if (auto event = try_take_menu_event()) dispatch_menu_event(app, platform, texts, *event);
+
+  platform.request_repaint_after(kRepaintInterval);
+
+  poll_update(app.update_receiver, app.update_info);
+
+  if (platform.close_requested()) {
+    platform.cancel_close();
+    app.close_dialog_open = true;
+  }
+
+  if (app.close_dialog_open) {
+    begin_panel("central", ImVec2(0, 0), display, kDialogBackdrop);
+    draw_close_confirm(app, platform, texts);
+    end_panel();
+    return;
+  }
+
+  draw_main_layout(app, platform, texts);
+}
+
+}  // namespace orvane

@@ -1,0 +1,283 @@
+#include "main/sdl_platform.h"
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "shell/fonts.h"
+#include "tray/menu_events.h"
+#include "tray/tray.h"
+
+namespace orvane {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The longest the loop sleeps, so the tray's toolkit events are processed
+// and a menu click is seen well within the 250 ms cadence.
+constexpr auto kTraySlice = std::chrono::milliseconds(50);
+
+class SdlPlatform final : public Platform {
+ public:
+  explicit SdlPlatform(SDL_Window* window) : window_(window) {}
+
+  void set_visible(bool visible) override { pending_visible_ = visible; }
+  void focus() override { pending_focus_ = true; }
+  void cancel_close() override { close_cancelled_ = true; }
+  void close() override { close_command_ = true; }
+  bool close_requested() const override { return close_requested_; }
+  void request_repaint_after(std::chrono::nanoseconds delay) override {
+    const auto due = Clock::now() + std::chrono::duration_cast<Clock::duration>(delay);
+    if (!repaint_due_ || due < *repaint_due_) repaint_due_ = due;
+  }
+
+  std::optional<ImTextureID> upload_texture(const std::string&, const std::uint8_t* rgba, std::uint32_t width,
+                                            std::uint32_t height) override {
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    if (id == 0) return std::nullopt;
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, rgba);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    if (glGetError() != GL_NO_ERROR) {
+      glDeleteTextures(1, &id);
+      return std::nullopt;
+    }
+    return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(id));
+  }
+
+  void release_texture(ImTextureID id) override {
+    if (!gl_alive_) return;
+    const GLuint name = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(id));
+    glDeleteTextures(1, &name);
+  }
+
+  void open_url(const std::string& url) override { SDL_OpenURL(url.c_str()); }
+
+  [[noreturn]] void exit_process(int status) override {
+    remove_tray_files();
+    std::fflush(nullptr);
+    _exit(status);
+  }
+
+  // Loop bookkeeping.
+  void begin_frame(bool close_requested) {
+    close_requested_ = close_requested;
+    close_cancelled_ = false;
+    repaint_due_.reset();
+  }
+  // Applies the commands of the frame; false when the loop must end.
+  bool apply_commands() {
+    if (pending_visible_) {
+      if (*pending_visible_ && !visible_) SDL_ShowWindow(window_);
+      if (!*pending_visible_ && visible_) SDL_HideWindow(window_);
+      if (*pending_visible_ != visible_) exposed_ = true;
+      visible_ = *pending_visible_;
+      pending_visible_.reset();
+    }
+    if (pending_focus_) {
+      SDL_RaiseWindow(window_);
+      pending_focus_ = false;
+    }
+    if (close_command_) return false;
+    if (close_requested_ && !close_cancelled_) return false;
+    return true;
+  }
+
+  bool visible() const { return visible_; }
+  std::optional<Clock::time_point> repaint_due() const { return repaint_due_; }
+  void set_gl_alive(bool alive) { gl_alive_ = alive; }
+  bool take_exposed() { return std::exchange(exposed_, false); }
+  void mark_exposed() { exposed_ = true; }
+
+ private:
+  SDL_Window* window_;
+  bool visible_ = true;
+  bool gl_alive_ = true;
+  bool exposed_ = true;
+  std::optional<bool> pending_visible_;
+  bool pending_focus_ = false;
+  bool close_requested_ = false;
+  bool close_cancelled_ = false;
+  bool close_command_ = false;
+  std::optional<Clock::time_point> repaint_due_;
+};
+
+// A cheap fingerprint of what a frame would draw, so unchanged frames are
+// neither rendered nor presented.
+std::uint64_t fingerprint(const ImDrawData* data) {
+  std::uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](const void* p, size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  };
+  mix(&data->DisplaySize, sizeof data->DisplaySize);
+  for (int i = 0; i < data->CmdListsCount; ++i) {
+    const ImDrawList* list = data->CmdLists[i];
+    mix(list->VtxBuffer.Data, static_cast<size_t>(list->VtxBuffer.Size) * sizeof(ImDrawVert));
+    mix(list->IdxBuffer.Data, static_cast<size_t>(list->IdxBuffer.Size) * sizeof(ImDrawIdx));
+    for (const ImDrawCmd& cmd : list->CmdBuffer) {
+      mix(&cmd.ClipRect, sizeof cmd.ClipRect);
+      mix(&cmd.TextureId, sizeof cmd.TextureId);
+      mix(&cmd.ElemCount, sizeof cmd.ElemCount);
+    }
+  }
+  return h;
+}
+
+int fail(const char* what) {
+  std::fprintf(stderr, "Error: %s: %s\n", what, SDL_GetError());
+  return 1;
+}
+
+}  // namespace
+
+int run_launcher(const WindowOptions& options, const CreateApp& create_app) {
+  // Signals end the process as usual; SDL must not turn them into close requests.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail("could not initialise the video subsystem");
+
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+  SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                        options.width, options.height,
+                                        SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!window) {
+    const int status = fail("could not create the window");
+    SDL_Quit();
+    return status;
+  }
+  SDL_SetWindowMinimumSize(window, options.min_width, options.min_height);
+  if (options.icon) {
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint8_t*>(options.icon->pixels.data()), static_cast<int>(options.icon->width),
+        static_cast<int>(options.icon->height), 32, static_cast<int>(options.icon->width * 4), SDL_PIXELFORMAT_RGBA32);
+    if (icon) {
+      SDL_SetWindowIcon(window, icon);
+      SDL_FreeSurface(icon);
+    }
+  }
+  SDL_GLContext gl = SDL_GL_CreateContext(window);
+  if (!gl) {
+    const int status = fail("could not create the OpenGL context");
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return status;
+  }
+  SDL_GL_MakeCurrent(window, gl);
+  SDL_GL_SetSwapInterval(1);
+
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;  // nothing of the GUI is stored between runs
+  io.LogFilename = nullptr;
+  io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+  ImGui::StyleColorsDark();
+  ImGui::GetStyle().ItemSpacing = ImVec2(8.0f, 3.0f);
+  int window_w = 0, window_h = 0, drawable_w = 0, drawable_h = 0;
+  SDL_GetWindowSize(window, &window_w, &window_h);
+  SDL_GL_GetDrawableSize(window, &drawable_w, &drawable_h);
+  const float pixel_scale = window_w > 0 ? static_cast<float>(drawable_w) / static_cast<float>(window_w) : 1.0f;
+  build_fonts(io, pixel_scale);
+  ImGui_ImplSDL2_InitForOpenGL(window, gl);
+  ImGui_ImplOpenGL3_Init("#version 130");
+
+  SdlPlatform platform(window);
+  std::unique_ptr<LauncherApp> app = create_app(platform);
+
+  std::uint64_t last_presented = 0;
+  int frames_owed = 1;  // the first frame
+  bool running = true;
+  while (running) {
+    pump_tray_events();
+
+    // Sleep until input, the requested repaint, or the next tray slice.
+    auto timeout = kTraySlice;
+    if (const auto due = platform.repaint_due()) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*due - Clock::now());
+      timeout = std::clamp(left, std::chrono::milliseconds(0), kTraySlice);
+    }
+    if (frames_owed > 0 || has_menu_events()) timeout = std::chrono::milliseconds(0);
+
+    bool close_requested = false;
+    bool had_input = false;
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(timeout.count()))) {
+      do {
+        ImGui_ImplSDL2_ProcessEvent(&event);
+        had_input = true;
+        if (event.type == SDL_QUIT) close_requested = true;
+        if (event.type == SDL_WINDOWEVENT) {
+          if (event.window.event == SDL_WINDOWEVENT_CLOSE) close_requested = true;
+          if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+              event.window.event == SDL_WINDOWEVENT_SHOWN)
+            platform.mark_exposed();
+        }
+      } while (SDL_PollEvent(&event));
+    }
+
+    const auto due = platform.repaint_due();
+    const bool repaint_due = due && Clock::now() >= *due;
+    if (!(had_input || repaint_due || frames_owed > 0 || (has_menu_events() && app->eula_is_accepted))) continue;
+    // Input settles over two frames (hover and clicks are seen one frame late).
+    frames_owed = had_input ? 1 : std::max(0, frames_owed - 1);
+
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    platform.begin_frame(close_requested);
+    update(*app, platform);
+    ImGui::Render();
+    running = platform.apply_commands();
+
+    // Draw and present only what changed, and nothing while hidden.
+    if (running && platform.visible()) {
+      ImDrawData* data = ImGui::GetDrawData();
+      const std::uint64_t print = fingerprint(data);
+      if (platform.take_exposed() || print != last_presented) {
+        SDL_GL_GetDrawableSize(window, &drawable_w, &drawable_h);
+        glViewport(0, 0, drawable_w, drawable_h);
+        glClearColor(12.0f / 255.0f, 12.0f / 255.0f, 12.0f / 255.0f, 180.0f / 255.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ImGui_ImplOpenGL3_RenderDrawData(data);
+        SDL_GL_SwapWindow(window);
+        last_presented = print;
+      }
+    }
+  }
+
+  app.reset();
+  platform.set_gl_alive(false);
+  remove_tray_files();
+  ImGui_ImplOpenGL3_Shutdown();
+  ImGui_ImplSDL2_Shutdown();
+  ImGui::DestroyContext();
+  SDL_GL_DeleteContext(gl);
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+  return 0;
+}
+
+}  // namespace orvane

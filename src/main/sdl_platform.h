@@ -1,0 +1,31 @@
+#pragma once
+// The SDL2 + OpenGL 3 window and event loop: the only code that knows SDL.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "main/launcher_app.h"
+#include "main/platform.h"
+#include "shell/images.h"
+
+namespace orvane {
+
+struct WindowOptions {
+  std::string title;
+  int width = 1280;
+  int height = 720;
+  int min_width = 1280;
+  int min_height = 720;
+  std::optional<RgbaImage> icon;
+};
+
+using CreateApp = std::function<std::unique_ptr<LauncherApp>(Platform&)>;
+
+// Opens the window, creates the state and runs frames until the window is
+// closed. Returns the process exit status: 0 on a normal close, 1 (after
+// "Error: <reason>" on standard error) when the window or its OpenGL context
+// cannot be created.
+int run_launcher(const WindowOptions& options, const CreateApp& create_app);
+
+}  // namespace orvane

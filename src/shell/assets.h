@@ -1,0 +1,31 @@
+#pragma once
+// The read-only store of files compiled into the program from assets/.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace orvane {
+
+struct AssetEntry {
+  std::string_view path;                  // relative to assets/, "/"-separated
+  std::span<const std::uint8_t> data;     // the bytes inside the program, valid for the whole run
+  std::array<std::uint8_t, 32> hash;      // SHA-256 of data
+  std::optional<std::uint64_t> last_modified;  // seconds since 1970, when the program was built
+  std::optional<std::uint64_t> created;        // absent where the file system does not report it
+};
+
+struct Assets {
+  // Every entry, sorted ascending by path in byte-wise order.
+  static std::span<const AssetEntry> entries();
+  // Looks a path up. Backslashes count as "/"; nothing else is normalised
+  // (no case folding, no trimming, no removal of a leading "/" or "./").
+  static const AssetEntry* get(std::string_view path);
+};
+
+// The UI font (from the Debian font package), embedded beside the assets.
+std::span<const std::uint8_t> embedded_ui_font();
+
+}  // namespace orvane

@@ -1,0 +1,60 @@
+#include "shell/fonts.h"
+
+#include <imgui_freetype.h>
+
+#include <cmath>
+#include <iterator>
+
+#include "shell/assets.h"
+
+namespace orvane {
+
+namespace {
+
+// Every size a screen draws text at; 14 px first as the default.
+constexpr float kSizes[] = {14.0f, 11.0f, 12.0f, 13.0f, 15.0f, 16.0f, 18.0f, 20.0f, 22.0f, 40.0f};
+
+// Latin-1 for French, plus the typographic marks the texts use (— • ’ …).
+constexpr ImWchar kRanges[] = {0x0020, 0x00FF, 0x0152, 0x0153, 0x2013, 0x2014, 0x2018, 0x2019,
+                               0x201C, 0x201D, 0x2022, 0x2022, 0x2026, 0x2026, 0x20AC, 0x20AC, 0};
+
+}  // namespace
+
+void build_fonts(ImGuiIO& io, float pixel_scale) {
+  if (pixel_scale <= 0.0f) pixel_scale = 1.0f;
+  const auto ttf = embedded_ui_font();
+  io.Fonts->Clear();
+  io.Fonts->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
+  io.Fonts->FontBuilderFlags = ImGuiFreeTypeBuilderFlags_LightHinting;
+  for (float size : kSizes) {
+    ImFontConfig config;
+    config.FontDataOwnedByAtlas = false;  // the bytes live inside the program
+    config.OversampleH = 1;
+    config.OversampleV = 1;
+    config.PixelSnapH = false;
+    ImFont* font = io.Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(ttf.data()), static_cast<int>(ttf.size()),
+                                                  size * pixel_scale, &config, kRanges);
+    (void)font;
+  }
+  io.Fonts->Build();
+  io.FontGlobalScale = 1.0f / pixel_scale;
+  io.FontDefault = io.Fonts->Fonts[0];
+}
+
+ImFont* font_for(float px) {
+  ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+  const float scale = ImGui::GetIO().FontGlobalScale;
+  ImFont* best = nullptr;
+  float best_size = 0.0f;
+  for (ImFont* font : atlas->Fonts) {
+    const float size = font->FontSize * scale;
+    const bool better = !best || (best_size < px ? size > best_size : (size >= px && size < best_size));
+    if (better) {
+      best = font;
+      best_size = size;
+    }
+  }
+  return best;
+}
+
+}  // namespace orvane

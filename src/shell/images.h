@@ -1,0 +1,29 @@
+#pragma once
+// Turning embedded images into pixels.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace orvane {
+
+// 8-bit RGBA, rows top to bottom, straight (not premultiplied) alpha.
+struct RgbaImage {
+  std::vector<std::uint8_t> pixels;  // 4 * width * height bytes
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+// Decodes bytes whose format is recognised from their content (PNG).
+std::optional<RgbaImage> decode_image(std::span<const std::uint8_t> bytes);
+
+// Looks the path up in the asset store and decodes it; nothing when either fails.
+std::optional<RgbaImage> load_rgba(std::string_view path);
+
+// The grey form of a badge: y = (R*0.299 + G*0.587) + B*0.114 in single
+// precision, clamped to 0..255 and truncated; alpha is kept.
+void make_greyscale(RgbaImage& image);
+std::uint8_t grey_value(std::uint8_t r, std::uint8_t g, std::uint8_t b);
+
+}  // namespace orvane

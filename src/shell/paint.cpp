@@ -1,0 +1,61 @@
+#include "shell/paint.h"
+
+#include <algorithm>
+
+#include "shell/fonts.h"
+
+namespace orvane {
+
+ImU32 to_straight(ImU32 c) {
+  const unsigned a = (c >> IM_COL32_A_SHIFT) & 0xFF;
+  if (a == 255 || a == 0) return c;
+  auto channel = [&](unsigned shift) {
+    const unsigned v = (c >> shift) & 0xFF;
+    return std::min(255u, (v * 255u + a / 2) / a);
+  };
+  return IM_COL32(channel(IM_COL32_R_SHIFT), channel(IM_COL32_G_SHIFT), channel(IM_COL32_B_SHIFT), a);
+}
+
+void fill_rect(ImDrawList* dl, ImVec2 min, ImVec2 max, ImU32 c, float rounding) {
+  dl->AddRectFilled(min, max, to_straight(c), rounding);
+}
+
+void stroke_outside(ImDrawList* dl, ImVec2 min, ImVec2 max, ImU32 c, float rounding, float width) {
+  const float h = width * 0.5f;
+  dl->PathRect(ImVec2(min.x - h, min.y - h), ImVec2(max.x + h, max.y + h), rounding > 0 ? rounding + h : 0.0f);
+  dl->PathStroke(to_straight(c), ImDrawFlags_Closed, width);
+}
+
+ImVec2 text_size(float px, std::string_view text, float wrap_width) {
+  ImFont* font = font_for(px);
+  return font->CalcTextSizeA(px, FLT_MAX, wrap_width, text.data(), text.data() + text.size());
+}
+
+void draw_text(ImDrawList* dl, float px, ImVec2 pos, ImU32 c, std::string_view text, float wrap_width) {
+  dl->AddText(font_for(px), px, pos, to_straight(c), text.data(), text.data() + text.size(), wrap_width);
+}
+
+void draw_text_centred(ImDrawList* dl, float px, ImVec2 centre, ImU32 c, std::string_view text) {
+  const ImVec2 size = text_size(px, text);
+  draw_text(dl, px, ImVec2(centre.x - size.x * 0.5f, centre.y - size.y * 0.5f), c, text);
+}
+
+void draw_image(ImDrawList* dl, ImTextureID id, ImVec2 min, ImVec2 max, ImVec2 uv0, ImVec2 uv1, ImU32 tint) {
+  dl->AddImage(id, min, max, uv0, uv1, to_straight(tint));
+}
+
+void layout_label(float px, ImU32 c, std::string_view text, float wrap_width) {
+  const bool wrap = wrap_width > 0.0f;
+  ImGui::PushFont(font_for(px));
+  const float scale = px / ImGui::GetFontSize();
+  if (scale != 1.0f) ImGui::SetWindowFontScale(scale);
+  ImGui::PushStyleColor(ImGuiCol_Text, to_straight(c));
+  if (wrap) ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wrap_width);
+  ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  if (wrap) ImGui::PopTextWrapPos();
+  ImGui::PopStyleColor();
+  if (scale != 1.0f) ImGui::SetWindowFontScale(1.0f);
+  ImGui::PopFont();
+}
+
+}  // namespace orvane

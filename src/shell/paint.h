@@ -1,0 +1,42 @@
+#pragma once
+// Small painting helpers shared by the screens. Colours are 8-bit RGBA with
+// the R, G, B already multiplied by the opacity where A is below 255.
+#include <imgui.h>
+
+#include <string_view>
+
+namespace orvane {
+
+constexpr ImU32 rgba(unsigned r, unsigned g, unsigned b, unsigned a = 255) { return IM_COL32(r, g, b, a); }
+
+constexpr ImU32 kAccent = rgba(64, 200, 220);
+constexpr ImU32 kAccentHover = rgba(74, 230, 253);
+constexpr ImU32 kTextOnAccent = rgba(10, 15, 15);
+constexpr ImU32 kWhite = rgba(255, 255, 255);
+constexpr ImU32 kDialogFill = rgba(18, 18, 22);
+constexpr ImU32 kDialogOutline = rgba(50, 50, 50);
+constexpr ImU32 kDialogBackdrop = rgba(11, 11, 15);
+constexpr float kDialogRounding = 12.0f;
+
+// ImGui takes straight alpha; our colours with A < 255 are premultiplied.
+ImU32 to_straight(ImU32 premultiplied);
+
+void fill_rect(ImDrawList* dl, ImVec2 min, ImVec2 max, ImU32 premultiplied, float rounding = 0.0f);
+
+// An outline of `width` lying wholly outside [min, max].
+void stroke_outside(ImDrawList* dl, ImVec2 min, ImVec2 max, ImU32 premultiplied, float rounding, float width);
+
+ImVec2 text_size(float px, std::string_view text, float wrap_width = -1.0f);
+void draw_text(ImDrawList* dl, float px, ImVec2 top_left, ImU32 premultiplied, std::string_view text,
+               float wrap_width = 0.0f);
+void draw_text_centred(ImDrawList* dl, float px, ImVec2 centre, ImU32 premultiplied, std::string_view text);
+
+// A texture over a rectangle with texture coordinates and a tint.
+void draw_image(ImDrawList* dl, ImTextureID id, ImVec2 min, ImVec2 max, ImVec2 uv0 = {0, 0}, ImVec2 uv1 = {1, 1},
+                ImU32 tint = IM_COL32_WHITE);
+
+// A label in the current window's layout at `px`, wrapped at `wrap_width`
+// from the cursor (0: no wrapping); advances the cursor like any item.
+void layout_label(float px, ImU32 premultiplied, std::string_view text, float wrap_width = 0.0f);
+
+}  // namespace orvane

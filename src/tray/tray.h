@@ -1,0 +1,47 @@
+#pragma once
+// The notification-area icon and its menu (GTK 3 + AppIndicator, loaded at
+// run time so the launcher runs without them).
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "library/catalogue.h"
+#include "shell/images.h"
+
+namespace orvane {
+
+struct TrayMenuItem {
+  enum class Kind { Normal, WithIcon, Separator };
+  Kind kind = Kind::Normal;
+  std::string id;
+  std::string text;
+  std::optional<RgbaImage> icon;  // only for WithIcon; absent when it could not be decoded
+};
+
+// "Ouvrir Orvane Studio Launcher", separator, one item per game, separator, "Quitter".
+std::vector<TrayMenuItem> build_tray_menu(const std::vector<GameEntry>& games);
+
+// Keeps the icon and its menu alive; removing it removes the icon.
+class TrayIcon {
+ public:
+  virtual ~TrayIcon() = default;
+};
+
+// Builds the icon from pixels, the menu and the tooltip; nothing on any failure.
+std::unique_ptr<TrayIcon> create_tray_icon(std::vector<TrayMenuItem> menu, const RgbaImage& icon,
+                                           std::string_view tooltip);
+
+// The menu, the decoded app icon and the tray, as the creation routine builds them.
+std::unique_ptr<TrayIcon> build_tray(const std::vector<GameEntry>& games);
+
+// Processes pending desktop-toolkit events without waiting, so menu clicks
+// reach the menu-event queue. Called every turn of the event loop.
+void pump_tray_events();
+
+// Removes whatever the tray wrote to disk; safe to call more than once and
+// from the exit path.
+void remove_tray_files();
+
+}  // namespace orvane

@@ -1,0 +1,51 @@
+#include "update_check/update_check.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "build_config.h"
+
+namespace orvane {
+
+CheckConfig production_check_config() {
+  CheckConfig config;
+  config.base_url = ORVANE_UPDATE_CHECK_BASE_URL;
+  config.token = ORVANE_UPDATE_CHECK_TOKEN;
+  config.platform = platform_key();
+  return config;
+}
+
+UpdateReceiver spawn_check() { return spawn_check(production_check_config()); }
+
+UpdateReceiver spawn_check(CheckConfig config) {
+  // Before the thread exists: the library's set-up is not safe to run while
+  // other threads might use it.
+  init_http_client_library();
+  auto [sender, receiver] = UpdateChannel::make();
+  try {
+    std::thread([config = std::move(config), sender = std::move(sender)]() mutable {
+      std::optional<CheckOutcome> outcome;
+      try {
+        outcome = check_once(config);
+      } catch (...) {
+        // Out of memory in the middle of a check: it simply found nothing.
+        outcome = CheckOutcome{CheckOutcome::Kind::Failure, std::nullopt, {}};
+      }
+      if (!outcome) return;  // no client: the GUI keeps waiting, harmlessly
+      if (outcome->kind == CheckOutcome::Kind::Newer && outcome->info) {
+        sender.send(UpdateAvailable{std::move(*outcome->info)});
+      } else {
+        sender.send(NoUpdate{});
+      }
+    }).detach();
+  } catch (const std::system_error& e) {
+    std::fprintf(stderr, "failed to spawn thread: %s\n", e.what());
+    std::exit(1);
+  }
+  return std::move(receiver);
+}
+
+}  // namespace orvane

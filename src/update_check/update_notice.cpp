@@ -1,0 +1,58 @@
+#include "update_check/update_notice.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "shell/fonts.h"
+#include "shell/paint.h"
+
+namespace orvane {
+
+namespace {
+constexpr float kLeftGap = 20.0f;
+constexpr float kItemSpacing = 8.0f;
+constexpr float kTextSize = 14.0f;
+}  // namespace
+
+void poll_update(std::optional<UpdateReceiver>& receiver, std::optional<UpdateInfo>& update_info) {
+  if (!receiver) return;
+  std::optional<UpdateCheckResult> message = receiver->try_receive();
+  if (!message) return;
+  if (auto* available = std::get_if<UpdateAvailable>(&*message)) update_info = std::move(available->info);
+  receiver.reset();
+}
+
+bool is_web_address(std::string_view url) {
+  auto starts_with_nocase = [&](std::string_view prefix) {
+    return url.size() > prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), url.begin(),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+  };
+  if (!starts_with_nocase("https://") && !starts_with_nocase("http://")) return false;
+  // No control characters or spaces: the address goes to the opener as is.
+  return std::none_of(url.begin(), url.end(), [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f; });
+}
+
+void draw_update_banner(Platform& platform, std::string_view update_available, std::string_view download_button,
+                        const std::string& version, const std::string& download_url) {
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const ImVec2 p = ImGui::GetWindowPos();
+  const float middle = p.y + ImGui::GetWindowSize().y * 0.5f;
+
+  std::string label(update_available);
+  label += " : v";
+  label += version;
+  const ImVec2 ls = text_size(kTextSize, label);
+  draw_text(dl, kTextSize, ImVec2(p.x + kLeftGap, middle - ls.y * 0.5f), kTextOnAccent, label);
+
+  // A standard button after the usual item spacing.
+  const std::string button(download_button);
+  const ImVec2 ts = ImGui::CalcTextSize(button.c_str());
+  const ImVec2 bs(ts.x + ImGui::GetStyle().FramePadding.x * 2, ts.y + ImGui::GetStyle().FramePadding.y * 2);
+  ImGui::SetCursorScreenPos(ImVec2(p.x + kLeftGap + ls.x + kItemSpacing, middle - bs.y * 0.5f));
+  if (ImGui::Button(button.c_str()) && is_web_address(download_url)) platform.open_url(download_url);
+}
+
+}  // namespace orvane
