@@ -75,6 +75,7 @@ bool draw_language_selector(LauncherApp& app, ImVec2 at, std::string_view id_sal
   stroke_outside(dl, bmin, bmax, kButtonOutline, 3.0f, 1.0f);
   if (hovered) {
     const std::string name(language_name(app.language));
+    note_text(name, ImGui::GetIO().MousePos, ImGui::GetFontSize(), kWhite);
     ImGui::SetTooltip("%s", name.c_str());
   }
 
@@ -129,6 +130,7 @@ bool draw_language_selector(LauncherApp& app, ImVec2 at, std::string_view id_sal
     ImGui::PushFont(row_font);
     ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0.5f, 0.5f));
     const std::string name(language_name(row));
+    note_text(name, ImGui::GetCursorScreenPos(), kRowTextSize, kWhite);
     if (ImGui::Selectable(name.c_str(), app.language == row, 0, selectable_size)) {
       if (app.language != row) {
         app.language = row;

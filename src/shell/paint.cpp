@@ -6,6 +6,19 @@
 
 namespace orvane {
 
+namespace {
+TextListener& listener() {
+  static TextListener instance;
+  return instance;
+}
+}  // namespace
+
+void set_text_listener(TextListener l) { listener() = std::move(l); }
+
+void note_text(std::string_view text, ImVec2 pos, float size, ImU32 colour) {
+  if (listener()) listener()(ShownText{text, pos, size, colour});
+}
+
 ImU32 to_straight(ImU32 c) {
   const unsigned a = (c >> IM_COL32_A_SHIFT) & 0xFF;
   if (a == 255 || a == 0) return c;
@@ -32,6 +45,7 @@ ImVec2 text_size(float px, std::string_view text, float wrap_width) {
 }
 
 void draw_text(ImDrawList* dl, float px, ImVec2 pos, ImU32 c, std::string_view text, float wrap_width) {
+  note_text(text, pos, px, c);
   dl->AddText(font_for(px), px, pos, to_straight(c), text.data(), text.data() + text.size(), wrap_width);
 }
 
@@ -49,6 +63,7 @@ void layout_label(float px, ImU32 c, std::string_view text, float wrap_width) {
   ImGui::PushFont(font_for(px));
   const float scale = px / ImGui::GetFontSize();
   if (scale != 1.0f) ImGui::SetWindowFontScale(scale);
+  note_text(text, ImGui::GetCursorScreenPos(), px, c);
   ImGui::PushStyleColor(ImGuiCol_Text, to_straight(c));
   if (wrap) ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wrap_width);
   ImGui::TextUnformatted(text.data(), text.data() + text.size());

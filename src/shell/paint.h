@@ -3,6 +3,7 @@
 // the R, G, B already multiplied by the opacity where A is below 255.
 #include <imgui.h>
 
+#include <functional>
 #include <string_view>
 
 namespace orvane {
@@ -38,5 +39,18 @@ void draw_image(ImDrawList* dl, ImTextureID id, ImVec2 min, ImVec2 max, ImVec2 u
 // A label in the current window's layout at `px`, wrapped at `wrap_width`
 // from the cursor (0: no wrapping); advances the cursor like any item.
 void layout_label(float px, ImU32 premultiplied, std::string_view text, float wrap_width = 0.0f);
+
+// Every text a screen shows passes through note_text (the helpers above call
+// it); a listener lets the headless tests read what a frame said, where and
+// in which colour and size. No listener is set in the program.
+struct ShownText {
+  std::string_view text;
+  ImVec2 pos;
+  float size;
+  ImU32 colour;
+};
+using TextListener = std::function<void(const ShownText&)>;
+void set_text_listener(TextListener listener);
+void note_text(std::string_view text, ImVec2 pos, float size, ImU32 colour);
 
 }  // namespace orvane

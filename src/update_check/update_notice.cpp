@@ -52,6 +52,7 @@ void draw_update_banner(Platform& platform, std::string_view update_available, s
   const ImVec2 ts = ImGui::CalcTextSize(button.c_str());
   const ImVec2 bs(ts.x + ImGui::GetStyle().FramePadding.x * 2, ts.y + ImGui::GetStyle().FramePadding.y * 2);
   ImGui::SetCursorScreenPos(ImVec2(p.x + kLeftGap + ls.x + kItemSpacing, middle - bs.y * 0.5f));
+  note_text(button, ImGui::GetCursorScreenPos(), ImGui::GetFontSize(), kTextOnAccent);
   if (ImGui::Button(button.c_str()) && is_web_address(download_url)) platform.open_url(download_url);
 }
 

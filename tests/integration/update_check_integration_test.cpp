@@ -243,6 +243,8 @@ struct AnswerCase {
   std::optional<UpdateInfo> info;
 };
 
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
+
 class AnswerTest : public VersionServiceTest, public testing::WithParamInterface<AnswerCase> {};
 
 TEST_P(AnswerTest, OutcomeFollowsTheAnswer) {
@@ -301,6 +303,8 @@ struct RedirectCase {
   bool other_port;
   bool keeps_credential;
 };
+
+void PrintTo(const RedirectCase& c, std::ostream* os) { *os << c.name; }
 
 class RedirectTest : public VersionServiceTest, public testing::WithParamInterface<RedirectCase> {};
 
@@ -454,6 +458,8 @@ struct SizeCase {
   bool content_length;
   Kind kind;
 };
+
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
 
 class BodySizeTest : public VersionServiceTest, public testing::WithParamInterface<SizeCase> {};
 

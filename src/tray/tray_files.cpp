@@ -1,0 +1,138 @@
+#include "tray/tray_files.h"
+
+#include <fcntl.h>
+#include <spng.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "tray/tray.h"
+
+namespace orvane {
+
+namespace {
+
+constexpr const char* kFolderPrefix = "orvane-tray-";
+constexpr const char* kIconName = "orvane-studio-launcher.png";
+
+// What remove_tray_files() deletes. Fixed buffers, so the exit path neither
+// allocates nor touches objects that may already be destroyed.
+struct TrayFilesRecord {
+  char folder[PATH_MAX] = {};
+  char file[PATH_MAX] = {};
+  bool folder_present = false;
+  bool file_present = false;
+};
+
+TrayFilesRecord g_record;
+bool g_atexit_registered = false;
+
+void remove_at_exit() { remove_tray_files(); }
+
+bool usable_directory(const char* path) {
+  if (!path || path[0] != '/') return false;
+  struct stat info {};
+  if (stat(path, &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+  return access(path, W_OK | X_OK) == 0;
+}
+
+std::string without_trailing_slashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+bool write_all(int fd, const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  while (size > 0) {
+    const ssize_t written = write(fd, bytes, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+// Encodes in memory first, so a failed encoding never leaves a partial file.
+bool write_png(const char* path, const std::uint8_t* rgba, std::uint32_t width, std::uint32_t height) {
+  spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+  if (!ctx) return false;
+  bool ok = spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1) == 0;
+  spng_ihdr ihdr{};
+  ihdr.width = width;
+  ihdr.height = height;
+  ihdr.bit_depth = 8;
+  ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+  ok = ok && spng_set_ihdr(ctx, &ihdr) == 0;
+  const std::size_t size = static_cast<std::size_t>(width) * height * 4;
+  ok = ok && spng_encode_image(ctx, rgba, size, SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) == 0;
+  std::size_t png_size = 0;
+  int error = 0;
+  void* png = ok ? spng_get_png_buffer(ctx, &png_size, &error) : nullptr;
+  spng_ctx_free(ctx);
+  if (!png || error != 0) {
+    std::free(png);
+    return false;
+  }
+  const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  ok = fd >= 0 && write_all(fd, png, png_size);
+  std::free(png);
+  if (fd >= 0 && close(fd) != 0) ok = false;
+  if (!ok && fd >= 0) unlink(path);
+  return ok;
+}
+
+}  // namespace
+
+std::string private_folder_base(const char* runtime_dir, const char* tmpdir) {
+  if (usable_directory(runtime_dir)) return without_trailing_slashes(runtime_dir);
+  if (usable_directory(tmpdir)) return without_trailing_slashes(tmpdir);
+  return "/tmp";
+}
+
+std::optional<std::string> write_private_icon(const std::uint8_t* rgba, std::uint32_t width, std::uint32_t height) {
+  if (!rgba || width == 0 || height == 0) return std::nullopt;
+  remove_tray_files();
+
+  std::string folder = private_folder_base(std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"));
+  if (folder != "/") folder += '/';
+  folder += kFolderPrefix;
+  folder += "XXXXXX";
+  const std::string file_suffix = std::string("/") + kIconName;
+  if (folder.size() + file_suffix.size() >= PATH_MAX) return std::nullopt;
+
+  // mkdtemp: a new folder, mode 0700, with a name nobody can guess or
+  // prepare in advance in a shared /tmp.
+  if (!mkdtemp(folder.data())) return std::nullopt;
+  std::memcpy(g_record.folder, folder.c_str(), folder.size() + 1);
+  g_record.folder_present = true;
+  if (!g_atexit_registered) g_atexit_registered = std::atexit(remove_at_exit) == 0;
+
+  const std::string file = folder + file_suffix;
+  std::memcpy(g_record.file, file.c_str(), file.size() + 1);
+  if (!write_png(file.c_str(), rgba, width, height)) {
+    remove_tray_files();
+    return std::nullopt;
+  }
+  g_record.file_present = true;
+  return file;
+}
+
+void remove_tray_files() {
+  if (g_record.file_present) {
+    unlink(g_record.file);
+    g_record.file_present = false;
+  }
+  if (g_record.folder_present) {
+    rmdir(g_record.folder);
+    g_record.folder_present = false;
+  }
+}
+
+}  // namespace orvane

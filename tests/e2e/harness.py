@@ -1,0 +1,294 @@
+"""End-to-end harness: the real launcher under Xvfb with Mesa's software
+OpenGL, a small EWMH window manager (openbox), and a private HOME and
+configuration folder. Used by the e2e tests and by developers to look at the
+screens:
+
+    /usr/bin/python3 tests/e2e/harness.py --binary build/orvane-studio-launcher \
+        --accepted --screenshot /tmp/main.png
+"""
+import argparse
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import time
+
+TITLE = "Orvane Studio Launcher"
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+
+
+def default_binary():
+    return os.environ.get("ORVANE_LAUNCHER", os.path.join(ROOT, "build", "orvane-studio-launcher"))
+
+
+def _free_display():
+    for n in range(80, 400):
+        if not os.path.exists("/tmp/.X11-unix/X%d" % n) and not os.path.exists("/tmp/.X%d-lock" % n):
+            return n
+    raise RuntimeError("no free X display number")
+
+
+def wait_for(predicate, timeout=10.0, interval=0.05):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(interval)
+    return predicate()
+
+
+class Desktop:
+    """An X server, a window manager, a private home and (optionally) a
+    private D-Bus session bus. Use as a context manager."""
+
+    def __init__(self, dbus=False, window_manager=True, width=1920, height=1080):
+        self.dbus = dbus
+        self.window_manager = window_manager
+        self.size = (width, height)
+        self.procs = []
+        self.tmp = None
+        self.env = None
+
+    def __enter__(self):
+        self.tmp = tempfile.mkdtemp(prefix="orvane-e2e-")
+        home = os.path.join(self.tmp, "home")
+        runtime = os.path.join(self.tmp, "runtime")
+        os.makedirs(os.path.join(home, ".config"))
+        os.makedirs(runtime, mode=0o700)
+        self.display_number = _free_display()
+        env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": home,
+            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+            "XDG_RUNTIME_DIR": runtime,
+            "DISPLAY": ":%d" % self.display_number,
+            "LIBGL_ALWAYS_SOFTWARE": "1",
+            "NO_AT_BRIDGE": "1",
+            "LANG": "C.UTF-8",
+            "TMPDIR": os.path.join(self.tmp, "tmp"),
+        }
+        os.makedirs(env["TMPDIR"])
+        self.env = env
+        xvfb = subprocess.Popen(
+            ["Xvfb", env["DISPLAY"], "-screen", "0", "%dx%dx24" % self.size, "-nolisten", "tcp", "-noreset"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.procs.append(xvfb)
+        if not wait_for(lambda: os.path.exists("/tmp/.X11-unix/X%d" % self.display_number), 10):
+            raise RuntimeError("Xvfb did not start")
+        if self.dbus:
+            out = subprocess.check_output(
+                ["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"], env=env, text=True)
+            address, pid = out.split()[:2]
+            env["DBUS_SESSION_BUS_ADDRESS"] = address
+            self._dbus_pid = int(pid)
+        else:
+            # No bus at all: the launcher must not find the developer's own.
+            env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(self.tmp, "no-bus")
+            self._dbus_pid = None
+        if self.window_manager:
+            wm = subprocess.Popen(["openbox", "--sm-disable"], env=env,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.procs.append(wm)
+            wait_for(lambda: self._wm_ready(), 10)
+        return self
+
+    def _wm_ready(self):
+        r = subprocess.run(["wmctrl", "-m"], env=self.env, capture_output=True, text=True)
+        return r.returncode == 0
+
+    def __exit__(self, *exc):
+        for p in reversed(self.procs):
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+        if self._dbus_pid:
+            try:
+                os.kill(self._dbus_pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    # -- settings -----------------------------------------------------------------
+    @property
+    def marker_path(self):
+        return os.path.join(self.env["XDG_CONFIG_HOME"], "orvane-studio-launcher", "eula_accepted")
+
+    def write_marker(self, content=b"1"):
+        os.makedirs(os.path.dirname(self.marker_path), exist_ok=True)
+        with open(self.marker_path, "wb") as f:
+            f.write(content)
+
+    def read_marker(self):
+        try:
+            with open(self.marker_path, "rb") as f:
+                return f.read()
+        except FileNotFoundError:
+            return None
+
+    def x(self, *args, check=True):
+        """Runs an X tool (xdotool, wmctrl, xwininfo...) on this display."""
+        r = subprocess.run(list(args), env=self.env, capture_output=True, text=True)
+        if check and r.returncode != 0:
+            raise RuntimeError("%s failed: %s" % (args[0], r.stderr.strip()))
+        return r.stdout
+
+    def start(self, binary=None, extra_env=None):
+        env = dict(self.env)
+        env.update(extra_env or {})
+        return Launcher(self, binary or default_binary(), env)
+
+
+class Launcher:
+    """The running program and its window."""
+
+    def __init__(self, desktop, binary, env):
+        self.desktop = desktop
+        self.out_path = os.path.join(desktop.tmp, "launcher-%d.out" % time.monotonic_ns())
+        self.err_path = self.out_path + ".err"
+        self._out = open(self.out_path, "wb")
+        self._err = open(self.err_path, "wb")
+        self.proc = subprocess.Popen([binary], env=env, stdout=self._out, stderr=self._err)
+        self.window = None
+
+    # -- process --------------------------------------------------------------------
+    def wait_window(self, timeout=20.0):
+        def find():
+            r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % TITLE],
+                               env=self.desktop.env, capture_output=True, text=True)
+            ids = r.stdout.split()
+            return ids[0] if ids else None
+        self.window = wait_for(find, timeout, 0.1)
+        if not self.window:
+            raise RuntimeError("the launcher window did not appear; stderr: %s" % self.stderr())
+        # Let the first frames land.
+        time.sleep(0.6)
+        return self.window
+
+    def wait_exit(self, timeout=10.0):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        self._out.close()
+        self._err.close()
+
+    def stdout(self):
+        self._out.flush()
+        with open(self.out_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def stderr(self):
+        self._err.flush()
+        with open(self.err_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    # -- window ---------------------------------------------------------------------
+    def geometry(self):
+        """(x, y, width, height) of the client area."""
+        info = self.desktop.x("xwininfo", "-id", self.window)
+        values = {}
+        for line in info.splitlines():
+            line = line.strip()
+            for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
+                if line.startswith(key + ":"):
+                    values[key] = int(line.split(":")[1])
+        return (values["Absolute upper-left X"], values["Absolute upper-left Y"], values["Width"], values["Height"])
+
+    def title(self):
+        return self.desktop.x("xdotool", "getwindowname", self.window).strip()
+
+    def is_viewable(self):
+        info = self.desktop.x("xwininfo", "-id", self.window, check=False)
+        return "IsViewable" in info
+
+    def is_focused(self):
+        active = self.desktop.x("xdotool", "getactivewindow", check=False).strip()
+        return active == self.window
+
+    def move_pointer(self, x, y):
+        self.desktop.x("xdotool", "mousemove", "--window", self.window, str(x), str(y))
+        time.sleep(0.15)
+
+    def click(self, x, y):
+        self.desktop.x("xdotool", "mousemove", "--window", self.window, str(x), str(y))
+        time.sleep(0.1)
+        self.desktop.x("xdotool", "click", "1")
+        time.sleep(0.3)
+
+    def scroll_down(self, x, y, clicks=10):
+        self.desktop.x("xdotool", "mousemove", "--window", self.window, str(x), str(y))
+        time.sleep(0.1)
+        self.desktop.x("xdotool", "click", "--repeat", str(clicks), "--delay", "30", "5")
+        time.sleep(0.3)
+
+    def request_close(self):
+        """A polite close (WM_DELETE_WINDOW) through the window manager."""
+        self.desktop.x("wmctrl", "-i", "-c", self.window)
+        time.sleep(0.4)
+
+    def resize(self, width, height):
+        self.desktop.x("xdotool", "windowsize", self.window, str(width), str(height))
+        time.sleep(0.5)
+
+    def screenshot(self, path):
+        self.desktop.x("import", "-window", self.window, path)
+        return path
+
+    def pixel(self, x, y, shot=None):
+        """(r, g, b) of a client-area pixel, from a fresh screenshot unless given."""
+        shot = shot or self.screenshot(os.path.join(self.desktop.tmp, "pixel.png"))
+        out = self.desktop.x("convert", shot, "-format", "%[fx:int(255*p{%d,%d}.r)],%[fx:int(255*p{%d,%d}.g)],"
+                             "%[fx:int(255*p{%d,%d}.b)]" % (x, y, x, y, x, y), "info:")
+        return tuple(int(v) for v in out.strip().split(","))
+
+
+def accept_gate(launcher):
+    """Scrolls the agreement to its end with the wheel and clicks accept
+    (positions for a 1280 x 720 window)."""
+    launcher.scroll_down(640, 400, clicks=60)
+    launcher.click(812, 604)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--binary", default=default_binary())
+    parser.add_argument("--accepted", action="store_true", help="start with the licence already accepted")
+    parser.add_argument("--english", action="store_true", help="switch to English before the screenshot")
+    parser.add_argument("--screenshot", required=True)
+    args = parser.parse_args()
+    with Desktop() as desktop:
+        if args.accepted:
+            desktop.write_marker()
+        with desktop.start(args.binary) as launcher:
+            launcher.wait_window()
+            if args.english:
+                x = 1280 - 20 - 18 if not args.accepted else 1280 - 12 - 18
+                y = 12 if not args.accepted else 32
+                launcher.click(x, y)
+                launcher.click(x + 10, y + 55)
+            launcher.move_pointer(5, 700)
+            launcher.screenshot(args.screenshot)
+            print(args.screenshot)
+
+
+if __name__ == "__main__":
+    main()

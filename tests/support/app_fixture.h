@@ -1,0 +1,76 @@
+#pragma once
+// A LauncherApp driven frame by frame, headless: no tray, no network, the
+// update channel's sending end in the test's hands and a private
+// configuration folder.
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "dialogs/close_confirm.h"
+#include "main/launcher_app.h"
+#include "support/ui_fixture.h"
+
+namespace orvane::testing {
+
+class TempConfigHome {
+ public:
+  TempConfigHome() {
+    char pattern[] = "/tmp/orvane-test-XXXXXX";
+    path_ = mkdtemp(pattern);
+    old_ = std::getenv("XDG_CONFIG_HOME") ? std::optional<std::string>(std::getenv("XDG_CONFIG_HOME")) : std::nullopt;
+    setenv("XDG_CONFIG_HOME", path_.c_str(), 1);
+  }
+  ~TempConfigHome() {
+    if (old_) setenv("XDG_CONFIG_HOME", old_->c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path marker() const { return path_ / "orvane-studio-launcher" / "eula_accepted"; }
+
+ private:
+  std::filesystem::path path_;
+  std::optional<std::string> old_;
+};
+
+class AppFixture {
+ public:
+  explicit AppFixture(bool accepted, ImVec2 display = ImVec2(1280, 720)) : ui(display) {
+    CreationServices services;
+    services.build_tray = [](const std::vector<GameEntry>&) { return std::unique_ptr<TrayIcon>(); };
+    services.read_acceptance = [accepted] { return accepted; };
+    services.start_update_check = [this]() -> std::optional<UpdateReceiver> {
+      auto [tx, rx] = UpdateChannel::make();
+      sender.emplace(std::move(tx));
+      return std::move(rx);
+    };
+    app = create_launcher_app(platform, services);
+  }
+
+  // One frame of the frame routine; the platform's close request holds for
+  // this frame only.
+  void frame() {
+    ui.frame([this] { update(*app, platform); });
+    platform.close_request = false;
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) frame();
+  }
+  void click(ImVec2 at) { ui.click(at, [this] { update(*app, platform); }); }
+  void wheel(float notches) { ui.wheel(notches, [this] { update(*app, platform); }); }
+  void request_close() {
+    platform.close_request = true;
+    frame();
+  }
+
+  TempConfigHome config;
+  UiHarness ui;
+  FakePlatform platform;
+  std::optional<UpdateChannel::Sender> sender;
+  std::unique_ptr<LauncherApp> app;
+};
+
+}  // namespace orvane::testing

@@ -1,0 +1,178 @@
+#include "support/ui_fixture.h"
+
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "shell/fonts.h"
+#include "shell/paint.h"
+
+namespace orvane::testing {
+
+namespace {
+
+constexpr std::intptr_t kFontTextureId = 1;
+
+// One atlas for the whole test run: FreeType rasterises the fonts once.
+ImFontAtlas& shared_atlas() {
+  static ImFontAtlas* atlas = [] {
+    auto* a = new ImFontAtlas();
+    ImGuiContext* ctx = ImGui::CreateContext(a);
+    build_fonts(ImGui::GetIO(), 1.0f);
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    a->GetTexDataAsRGBA32(&pixels, &w, &h);
+    a->SetTexID(reinterpret_cast<ImTextureID>(kFontTextureId));
+    ImGui::DestroyContext(ctx);
+    return a;
+  }();
+  return *atlas;
+}
+
+}  // namespace
+
+std::optional<ImTextureID> FakePlatform::upload_texture(const std::string& name, const std::uint8_t*,
+                                                        std::uint32_t width, std::uint32_t height) {
+  const std::intptr_t id = next_id_++;
+  uploaded.push_back(name);
+  sizes[name] = ImVec2(static_cast<float>(width), static_cast<float>(height));
+  live[id] = name;
+  return reinterpret_cast<ImTextureID>(id);
+}
+
+void FakePlatform::release_texture(ImTextureID id) { live.erase(reinterpret_cast<std::intptr_t>(id)); }
+
+UiHarness::UiHarness(ImVec2 display) : display_(display) {
+  ImFontAtlas& atlas = shared_atlas();
+  ctx_ = ImGui::CreateContext(&atlas);
+  ImGui::SetCurrentContext(ctx_);
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+  io.FontGlobalScale = 1.0f;
+  io.FontDefault = atlas.Fonts[0];
+  io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+  for (int k = 0; k < ImGuiKey_COUNT; ++k) io.KeyMap[k] = k;  // keyboard navigation needs a mapping
+  ImGui::StyleColorsDark();
+  ImGui::GetStyle().ItemSpacing = ImVec2(8.0f, 3.0f);
+  set_text_listener([this](const ShownText& t) {
+    texts_.push_back(Text{std::string(t.text), t.pos, t.size, t.colour});
+  });
+}
+
+UiHarness::~UiHarness() {
+  set_text_listener(nullptr);
+  ImGui::DestroyContext(ctx_);
+}
+
+ImTextureID UiHarness::font_texture() const { return reinterpret_cast<ImTextureID>(kFontTextureId); }
+
+void UiHarness::frame(const std::function<void()>& body) {
+  ImGui::SetCurrentContext(ctx_);
+  ImGuiIO& io = ImGui::GetIO();
+  io.DisplaySize = display_;
+  io.DeltaTime = 1.0f / 60.0f;
+  io.MousePos = mouse_;
+  io.MouseDown[0] = mouse_down_;
+  io.MouseWheel = wheel_;
+  wheel_ = 0.0f;
+  texts_.clear();
+  ImGui::NewFrame();
+  try {
+    body();
+  } catch (...) {
+    ImGui::ErrorCheckEndFrameRecover(nullptr);
+    ImGui::EndFrame();
+    throw;
+  }
+  ImGui::Render();
+
+  // Read the draw lists back as shapes: maximal runs of vertices that share
+  // a colour (anti-aliasing fringes share it at zero alpha) and a texture.
+  shapes_.clear();
+  const ImDrawData* data = ImGui::GetDrawData();
+  for (int l = 0; l < data->CmdListsCount; ++l) {
+    const ImDrawList* list = data->CmdLists[l];
+    const std::string window = list->_OwnerName ? list->_OwnerName : "";
+    for (const ImDrawCmd& cmd : list->CmdBuffer) {
+      if (cmd.UserCallback || cmd.ElemCount == 0) continue;
+      // The vertices this command uses, in order.
+      unsigned lo = UINT32_MAX, hi = 0;
+      for (unsigned i = 0; i < cmd.ElemCount; ++i) {
+        const unsigned v = list->IdxBuffer[static_cast<int>(cmd.IdxOffset + i)] + cmd.VtxOffset;
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+      }
+      unsigned i = lo;
+      while (i <= hi) {
+        const ImU32 colour = list->VtxBuffer[static_cast<int>(i)].col;
+        const ImU32 rgb = colour & ~IM_COL32_A_MASK;
+        Shape s{ImVec2(FLT_MAX, FLT_MAX), ImVec2(-FLT_MAX, -FLT_MAX), colour, cmd.TextureId,
+                ImVec2(FLT_MAX, FLT_MAX), ImVec2(-FLT_MAX, -FLT_MAX), 0, window};
+        ImVec2 fringe_min(FLT_MAX, FLT_MAX), fringe_max(-FLT_MAX, -FLT_MAX);
+        bool has_fringe = false;
+        unsigned j = i;
+        for (; j <= hi; ++j) {
+          const ImDrawVert& v = list->VtxBuffer[static_cast<int>(j)];
+          const bool fringe = (v.col & IM_COL32_A_MASK) == 0 && (v.col & ~IM_COL32_A_MASK) == rgb;
+          if (v.col != colour && !fringe) break;
+          ImVec2& mn = fringe ? fringe_min : s.min;
+          ImVec2& mx = fringe ? fringe_max : s.max;
+          mn = ImMin(mn, v.pos);
+          mx = ImMax(mx, v.pos);
+          has_fringe |= fringe;
+          if (!fringe) {
+            s.uv_min = ImMin(s.uv_min, v.uv);
+            s.uv_max = ImMax(s.uv_max, v.uv);
+          }
+          ++s.vertices;
+        }
+        if (has_fringe && s.min.x <= s.max.x) {
+          // The path lies half way between the solid core and the fringe.
+          s.min = ImVec2((s.min.x + fringe_min.x) * 0.5f, (s.min.y + fringe_min.y) * 0.5f);
+          s.max = ImVec2((s.max.x + fringe_max.x) * 0.5f, (s.max.y + fringe_max.y) * 0.5f);
+        }
+        if (s.min.x <= s.max.x) shapes_.push_back(s);
+        i = j == i ? i + 1 : j;
+      }
+    }
+  }
+}
+
+void UiHarness::click(ImVec2 pos, const std::function<void()>& body) {
+  move_to(pos);
+  frame(body);
+  mouse_down_ = true;
+  frame(body);
+  mouse_down_ = false;
+  frame(body);
+}
+
+void UiHarness::wheel(float notches, const std::function<void()>& body) {
+  wheel_ = notches;
+  frame(body);
+}
+
+std::vector<Shape> UiHarness::shapes() const { return shapes_; }
+
+std::vector<Shape> UiHarness::shapes_of(ImU32 colour) const {
+  std::vector<Shape> out;
+  for (const Shape& s : shapes_)
+    if (s.colour == colour) out.push_back(s);
+  return out;
+}
+
+std::optional<Shape> UiHarness::textured(ImTextureID id) const {
+  for (const Shape& s : shapes_)
+    if (s.texture == id) return s;
+  return std::nullopt;
+}
+
+std::optional<Text> UiHarness::find_text(const std::string& text) const {
+  for (const Text& t : texts_)
+    if (t.text == text) return t;
+  return std::nullopt;
+}
+
+}  // namespace orvane::testing

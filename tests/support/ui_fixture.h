@@ -1,0 +1,107 @@
+#pragma once
+// Headless frames for the screens: a real ImGui context with the launcher's
+// fonts and no renderer, simulated pointer input, and probes that read the
+// frame's draw lists back as shapes and the texts it showed.
+#include <imgui.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "main/platform.h"
+
+namespace orvane::testing {
+
+// Thrown by FakePlatform::exit_process so a test can see the process end.
+struct ProcessExit {
+  int status;
+};
+
+class FakePlatform : public Platform {
+ public:
+  void set_visible(bool visible) override { commands.push_back(visible ? "visible" : "invisible"); }
+  void focus() override { commands.push_back("focus"); }
+  void cancel_close() override { commands.push_back("cancel_close"); }
+  void close() override { commands.push_back("close"); }
+  bool close_requested() const override { return close_request; }
+  void request_repaint_after(std::chrono::nanoseconds delay) override { repaint_after = delay; }
+  std::optional<ImTextureID> upload_texture(const std::string& name, const std::uint8_t*, std::uint32_t width,
+                                            std::uint32_t height) override;
+  void release_texture(ImTextureID id) override;
+  void open_url(const std::string& url) override { opened_urls.push_back(url); }
+  [[noreturn]] void exit_process(int status) override { throw ProcessExit{status}; }
+
+  bool close_request = false;
+  std::optional<std::chrono::nanoseconds> repaint_after;
+  std::vector<std::string> commands;
+  std::vector<std::string> uploaded;  // texture names, in upload order
+  std::map<std::string, ImVec2> sizes;
+  std::map<std::intptr_t, std::string> live;  // id -> name of textures not yet released
+  std::vector<std::string> opened_urls;
+
+ private:
+  std::intptr_t next_id_ = 1000;
+};
+
+// A shape found in the draw lists: a run of vertices of one colour.
+struct Shape {
+  ImVec2 min, max;      // bounds (for anti-aliased fills: the path itself)
+  ImU32 colour;         // straight alpha, as ImGui holds it
+  ImTextureID texture;  // the font atlas for plain fills
+  ImVec2 uv_min, uv_max;
+  int vertices;
+  std::string window;  // the ImGui window it was drawn in
+};
+
+struct Text {
+  std::string text;
+  ImVec2 pos;
+  float size;
+  ImU32 colour;  // as the screen gave it (premultiplied where A < 255)
+};
+
+class UiHarness {
+ public:
+  explicit UiHarness(ImVec2 display = ImVec2(1280, 720));
+  ~UiHarness();
+  UiHarness(const UiHarness&) = delete;
+  UiHarness& operator=(const UiHarness&) = delete;
+
+  // One frame with `body` between NewFrame and Render. A ProcessExit thrown
+  // by the body ends the frame cleanly and is passed on.
+  void frame(const std::function<void()>& body);
+
+  // Pointer input, applied from the next frame on.
+  void move_to(ImVec2 pos) { mouse_ = pos; }
+  // move, press, release: three frames, the click lands on release.
+  void click(ImVec2 pos, const std::function<void()>& body);
+  void wheel(float notches, const std::function<void()>& body);
+  void set_display(ImVec2 size) { display_ = size; }
+
+  // Probes on the last frame.
+  std::vector<Shape> shapes() const;
+  std::vector<Shape> shapes_of(ImU32 straight_colour) const;
+  std::optional<Shape> textured(ImTextureID id) const;
+  const std::vector<Text>& texts() const { return texts_; }
+  std::optional<Text> find_text(const std::string& text) const;
+  bool shows(const std::string& text) const { return find_text(text).has_value(); }
+
+  ImTextureID font_texture() const;
+  ImGuiContext* context() const { return ctx_; }
+
+ private:
+  ImGuiContext* ctx_;
+  ImVec2 display_;
+  ImVec2 mouse_{-FLT_MAX, -FLT_MAX};
+  bool mouse_down_ = false;
+  float wheel_ = 0.0f;
+  std::vector<Text> texts_;
+  std::vector<Shape> shapes_;
+};
+
+// Nearly-equal for coordinates from float maths.
+inline bool near(float a, float b, float tolerance = 0.51f) { return a - b <= tolerance && b - a <= tolerance; }
+
+}  // namespace orvane::testing
