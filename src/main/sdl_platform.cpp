@@ -153,6 +153,16 @@ int run_launcher(const WindowOptions& options, const CreateApp& create_app) {
   // Signals end the process as usual; SDL must not turn them into close requests.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail("could not initialise the video subsystem");
+  // With no display SDL falls back to its off-screen driver, which would run
+  // an invisible launcher; unless someone asked for it, that is a failure.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!SDL_getenv("SDL_VIDEODRIVER") && driver &&
+      (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+    SDL_SetError("no X11 or Wayland display is available");
+    const int status = fail("could not open a window");
+    SDL_Quit();
+    return status;
+  }
 
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);

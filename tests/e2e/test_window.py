@@ -1,0 +1,35 @@
+"""The window itself: title, size, the minimum size, and start-up failure."""
+import os
+import subprocess
+import unittest
+
+from harness import Desktop, default_binary, TITLE
+
+
+class WindowTest(unittest.TestCase):
+    def test_title_size_and_minimum_size(self):
+        with Desktop() as desktop, desktop.start() as launcher:
+            launcher.wait_window()
+            self.assertEqual(launcher.title(), TITLE)
+            self.assertEqual(launcher.geometry()[2:], (1280, 720))
+            # A request to shrink the window is held at the minimum size.
+            launcher.resize(800, 500)
+            self.assertEqual(launcher.geometry()[2:], (1280, 720))
+            # Growing is allowed.
+            launcher.resize(1500, 900)
+            self.assertEqual(launcher.geometry()[2:], (1500, 900))
+            self.assertEqual(launcher.stdout(), "")
+            self.assertEqual(launcher.stderr(), "")
+
+    def test_without_a_display_it_says_why_and_exits_1(self):
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": "/nonexistent"}
+        r = subprocess.run([default_binary()], env=env, capture_output=True, text=True, timeout=30)
+        self.assertEqual(r.returncode, 1)
+        # (libwayland may complain first about the missing runtime folder.)
+        self.assertTrue(r.stderr.endswith("\n"))
+        self.assertTrue(r.stderr.splitlines()[-1].startswith("Error: "), r.stderr)
+        self.assertEqual(r.stdout, "")
+
+
+if __name__ == "__main__":
+    unittest.main()

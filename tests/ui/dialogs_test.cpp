@@ -1,0 +1,452 @@
+// The licence gate and the close confirmation: their geometry read back from
+// the draw lists, and what their buttons do.
+#include <gtest/gtest.h>
+#include <imgui_internal.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "dialogs/eula_gate.h"
+#include "dialogs/language_selector.h"
+#include "shell/layout.h"
+#include "shell/paint.h"
+#include "support/app_fixture.h"
+#include "tray/menu_events.h"
+
+namespace orvane::testing {
+namespace {
+
+const ImU32 kBoxFill = IM_COL32(18, 18, 22, 255);
+const ImU32 kBoxOutline = IM_COL32(50, 50, 50, 255);
+const ImU32 kGreyButton = IM_COL32(40, 40, 40, 255);
+const ImU32 kGreyButtonHover = IM_COL32(60, 60, 60, 255);
+const ImU32 kAcceptFill = IM_COL32(64, 200, 220, 255);
+const ImU32 kAcceptHover = IM_COL32(74, 230, 253, 255);
+const ImU32 kAcceptOff = to_straight(rgba(22, 70, 77, 89));
+const ImU32 kQuitFill = IM_COL32(200, 60, 60, 255);
+
+std::string describe(ImVec2 min, ImVec2 max) {
+  std::ostringstream out;
+  out << "(" << min.x << "," << min.y << ")-(" << max.x << "," << max.y << ")";
+  return out.str();
+}
+
+// A shape of `colour` whose bounds are [min, max].
+::testing::AssertionResult drawn(const UiHarness& ui, ImU32 colour, ImVec2 min, ImVec2 max) {
+  std::string seen;
+  for (const Shape& s : ui.shapes_of(colour)) {
+    if (near(s.min.x, min.x) && near(s.min.y, min.y) && near(s.max.x, max.x) && near(s.max.y, max.y))
+      return ::testing::AssertionSuccess();
+    seen += " " + describe(s.min, s.max);
+  }
+  return ::testing::AssertionFailure() << "no shape of colour " << std::hex << colour << std::dec << " at "
+                                       << describe(min, max) << "; drawn:" << (seen.empty() ? " none" : seen);
+}
+
+ImVec2 centre(ImVec2 min, ImVec2 max) { return ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f); }
+
+std::string read_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// The agreement's scroll area of the last frame.
+ImGuiWindow* eula_scroll_window() {
+  for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+    if (std::string_view(w->Name).find("/eula_scroll_") != std::string_view::npos) return w;
+  return nullptr;
+}
+
+class DialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override { clear_menu_events(); }
+  void TearDown() override { clear_menu_events(); }
+};
+
+// ---------------------------------------------------------------- the gate
+
+class EulaGate : public DialogTest {
+ protected:
+  static DialogLayout layout() { return eula_gate_layout(ImVec2(0, 0), ImVec2(1280, 720)).dialog; }
+  static ImVec2 text_area() { return ImVec2(640, 350); }
+
+  // Many notches down with the pointer over the agreement, then one frame
+  // for the scroll to land.
+  static void scroll_to_end(AppFixture& f) {
+    f.ui.move_to(text_area());
+    for (int i = 0; i < 4; ++i) f.wheel(-20);
+    f.frame();
+  }
+  static void scroll_to_top(AppFixture& f) {
+    f.ui.move_to(text_area());
+    for (int i = 0; i < 4; ++i) f.wheel(20);
+    f.frame();
+  }
+  static void pick_language(AppFixture& f, Language language) {
+    f.click(ImVec2(1242, 12));  // the flag button
+    ASSERT_TRUE(f.app->language_menu_open);
+    const auto row = f.ui.find_text(std::string(language_name(language)));
+    ASSERT_TRUE(row) << "the pop-up shows no row for " << language_name(language);
+    f.click(ImVec2(row->pos.x + 6, row->pos.y + 8));
+    ASSERT_EQ(f.app->language, language);
+    ASSERT_FALSE(f.app->language_menu_open);
+  }
+  static void hover_accept(AppFixture& f) {
+    f.ui.move_to(centre(layout().right_min, layout().right_max));
+    f.frame();
+  }
+  // The accept button as drawn in the last frame: usable or not.
+  static ::testing::AssertionResult accept_usable(const UiHarness& ui) {
+    const DialogLayout g = layout();
+    if (drawn(ui, kAcceptFill, g.right_min, g.right_max) || drawn(ui, kAcceptHover, g.right_min, g.right_max))
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << drawn(ui, kAcceptOff, g.right_min, g.right_max).message();
+  }
+};
+
+TEST_F(EulaGate, GeometryAt1280x720) {
+  AppFixture f(false);
+  f.frame();
+  const EulaGateLayout l = eula_gate_layout(ImVec2(0, 0), ImVec2(1280, 720));
+  const DialogLayout& g = l.dialog;
+  EXPECT_TRUE(near(g.content_min.x, 304) && near(g.content_min.y, 94)) << describe(g.content_min, g.content_max);
+  EXPECT_TRUE(near(g.content_max.x, 976) && near(g.content_max.y, 566)) << describe(g.content_min, g.content_max);
+  EXPECT_TRUE(near(l.selector_at.x, 1224) && near(l.selector_at.y, 0));
+
+  EXPECT_TRUE(drawn(f.ui, kBoxFill, ImVec2(280, 70), ImVec2(1000, 650)));
+  EXPECT_TRUE(drawn(f.ui, kGreyButton, ImVec2(304, 582), ImVec2(632, 626)));
+  EXPECT_TRUE(drawn(f.ui, kAcceptOff, ImVec2(648, 582), ImVec2(976, 626)));
+
+  // The 1 px outline hugs the box from outside.
+  const auto outline = f.ui.shapes_of(kBoxOutline);
+  ASSERT_FALSE(outline.empty());
+  bool found = false;
+  for (const Shape& s : outline)
+    found |= s.min.x < 280 && s.min.x >= 277.5f && s.min.y < 70 && s.min.y >= 67.5f && s.max.x > 1000 &&
+             s.max.x <= 1002.5f && s.max.y > 650 && s.max.y <= 652.5f;
+  EXPECT_TRUE(found);
+
+  // The French flag of the selector spans x 1224..1260 and y 0..24.
+  EXPECT_TRUE(drawn(f.ui, IM_COL32(0, 40, 130, 255), ImVec2(1224, 0), ImVec2(1236, 24)));
+  EXPECT_TRUE(drawn(f.ui, IM_COL32(210, 20, 45, 255), ImVec2(1248, 0), ImVec2(1260, 24)));
+}
+
+TEST_F(EulaGate, TextsAndScrollArea) {
+  AppFixture f(false);
+  f.frame();
+  const DialogLayout g = layout();
+  const TextSet texts = build_text_set(Language::French);
+
+  const auto title = f.ui.find_text(std::string(texts.eula_title));
+  const auto prompt = f.ui.find_text(std::string(texts.eula_prompt));
+  const auto agreement = f.ui.find_text(eula_text(Language::French));
+  ASSERT_TRUE(title && prompt && agreement);
+  EXPECT_TRUE(near(title->pos.x, g.content_min.x) && near(title->pos.y, g.content_min.y));
+  EXPECT_EQ(title->size, 20.0f);
+  EXPECT_EQ(title->colour, IM_COL32_WHITE);
+  EXPECT_EQ(prompt->size, 13.0f);
+  EXPECT_EQ(prompt->colour, IM_COL32(190, 190, 190, 255));
+  EXPECT_GT(prompt->pos.y, title->pos.y + 20.0f + 4.0f - 0.5f);
+  EXPECT_EQ(agreement->size, 13.0f);
+  EXPECT_GT(agreement->pos.y, prompt->pos.y + 13.0f + 10.0f - 0.5f);
+
+  // The agreement is longer than the room left: the area takes its full
+  // height, the content height less 60.
+  ImGuiWindow* area = eula_scroll_window();
+  ASSERT_NE(area, nullptr);
+  EXPECT_TRUE(near(area->Size.y, g.content_max.y - g.content_min.y - 60.0f)) << area->Size.y;
+  EXPECT_TRUE(near(area->Size.x, g.content_max.x - g.content_min.x)) << area->Size.x;
+  EXPECT_TRUE(near(area->Pos.y, agreement->pos.y));
+  EXPECT_LE(area->Pos.y + area->Size.y, g.content_max.y + 0.5f);
+
+  const auto decline = f.ui.find_text(std::string(texts.decline_button));
+  const auto accept = f.ui.find_text(std::string(texts.accept_button));
+  ASSERT_TRUE(decline && accept);
+  EXPECT_EQ(decline->size, 15.0f);
+  EXPECT_EQ(decline->colour, IM_COL32(220, 220, 220, 255));
+  EXPECT_EQ(accept->size, 15.0f);
+  EXPECT_EQ(accept->colour, IM_COL32(0, 0, 0, 140));
+}
+
+TEST_F(EulaGate, BoxSizeFollowsTheWindow) {
+  struct Case {
+    ImVec2 display;
+    float box_width;
+  };
+  for (const Case c : {Case{{500, 720}, 360}, Case{{1000, 600}, 600}, Case{{2000, 900}, 720}, Case{{1280, 720}, 720}}) {
+    SCOPED_TRACE(describe(ImVec2(0, 0), c.display));
+    const float x = (c.display.x - c.box_width) / 2;
+    const ImVec2 box_min(x, 70), box_max(x + c.box_width, c.display.y - 70);
+    const DialogLayout g = eula_gate_layout(ImVec2(0, 0), c.display).dialog;
+    EXPECT_TRUE(near(g.box_min.x, box_min.x) && near(g.box_min.y, box_min.y) && near(g.box_max.x, box_max.x) &&
+                near(g.box_max.y, box_max.y))
+        << describe(g.box_min, g.box_max);
+    AppFixture f(false, c.display);
+    f.frame();
+    EXPECT_TRUE(drawn(f.ui, kBoxFill, box_min, box_max));
+    EXPECT_TRUE(drawn(f.ui, IM_COL32(0, 40, 130, 255), ImVec2(c.display.x - 56, 0), ImVec2(c.display.x - 44, 24)));
+  }
+}
+
+TEST_F(EulaGate, AcceptIsInertUntilTheEndThenStaysUsable) {
+  AppFixture f(false);
+  const DialogLayout g = layout();
+  f.frame();
+  hover_accept(f);
+  EXPECT_FALSE(accept_usable(f.ui));
+  EXPECT_TRUE(f.ui.shapes_of(kAcceptHover).empty());
+  f.click(centre(g.right_min, g.right_max));
+  EXPECT_FALSE(f.app->eula_is_accepted);
+  EXPECT_FALSE(std::filesystem::exists(f.config.marker()));
+
+  // One notch is not the end.
+  f.ui.move_to(text_area());
+  f.wheel(-1);
+  f.frame();
+  ASSERT_GT(eula_scroll_window()->Scroll.y, 0.0f);
+  EXPECT_FALSE(f.app->eula_scrolled_to_end);
+  EXPECT_FALSE(accept_usable(f.ui));
+
+  scroll_to_end(f);
+  EXPECT_TRUE(f.app->eula_scrolled_to_end);
+  EXPECT_TRUE(drawn(f.ui, kAcceptFill, g.right_min, g.right_max));
+  EXPECT_EQ(f.ui.find_text("J'accepte")->colour, IM_COL32(10, 15, 15, 255));
+
+  scroll_to_top(f);
+  EXPECT_EQ(eula_scroll_window()->Scroll.y, 0.0f);
+  EXPECT_TRUE(f.app->eula_scrolled_to_end);
+  hover_accept(f);
+  EXPECT_TRUE(drawn(f.ui, kAcceptHover, g.right_min, g.right_max));
+  f.click(centre(g.right_min, g.right_max));
+  EXPECT_TRUE(f.app->eula_is_accepted);
+  EXPECT_EQ(read_bytes(f.config.marker()), "1");
+}
+
+TEST_F(EulaGate, AcceptanceWritesTheSameMarkerInEitherLanguage) {
+  for (Language language : {Language::French, Language::English}) {
+    SCOPED_TRACE(language_name(language));
+    AppFixture f(false);
+    f.app->language = language;
+    f.frame();
+    EXPECT_TRUE(f.ui.shows(eula_text(language)));
+    scroll_to_end(f);
+    f.click(centre(layout().right_min, layout().right_max));
+    EXPECT_TRUE(f.app->eula_is_accepted);
+    EXPECT_EQ(read_bytes(f.config.marker()), "1");
+    EXPECT_TRUE(f.platform.commands.empty());
+  }
+}
+
+TEST_F(EulaGate, BothDocumentsShareOneScrollPosition) {
+  // The switches below only mean something if French needs more scrolling.
+  ASSERT_GT(text_size(13.0f, eula_text(Language::French), 662).y,
+            text_size(13.0f, eula_text(Language::English), 662).y + 20.0f);
+
+  // End of the English document, then French: locked again until its end.
+  {
+    AppFixture f(false);
+    f.frame();
+    pick_language(f, Language::English);
+    scroll_to_end(f);
+    ASSERT_TRUE(accept_usable(f.ui));
+    pick_language(f, Language::French);
+    f.frame();
+    EXPECT_FALSE(f.app->eula_scrolled_to_end);
+    EXPECT_FALSE(accept_usable(f.ui));
+    f.click(centre(layout().right_min, layout().right_max));
+    EXPECT_FALSE(f.app->eula_is_accepted);
+    scroll_to_end(f);
+    EXPECT_TRUE(accept_usable(f.ui));
+  }
+  // End of the French document, then English: the kept position is past
+  // the shorter document's end, so it stays usable.
+  {
+    AppFixture f(false);
+    f.frame();
+    scroll_to_end(f);
+    ASSERT_TRUE(accept_usable(f.ui));
+    pick_language(f, Language::English);
+    EXPECT_TRUE(f.app->eula_scrolled_to_end);
+    f.frame();
+    EXPECT_TRUE(accept_usable(f.ui));
+    f.click(centre(layout().right_min, layout().right_max));
+    EXPECT_TRUE(f.app->eula_is_accepted);
+  }
+}
+
+TEST_F(EulaGate, AgreementTextIsTheDocumentOfTheLanguage) {
+  const std::filesystem::path legal = std::filesystem::path(__FILE__).parent_path() / "../../assets/legal";
+  ASSERT_TRUE(std::filesystem::exists(legal / "eula_fr.txt")) << legal;
+  EXPECT_EQ(eula_text(Language::French), read_bytes(legal / "eula_fr.txt"));
+  EXPECT_EQ(eula_text(Language::English), read_bytes(legal / "eula_en.txt"));
+}
+
+TEST_F(EulaGate, AnAgreementThatFitsLeavesAcceptUsableAtOnce) {
+  // No text at all (missing or unreadable document).
+  {
+    TempConfigHome config;
+    UiHarness ui;
+    FakePlatform platform;
+    LauncherApp app;
+    auto draw = [&] {
+      begin_panel("central", ImVec2(0, 0), ImGui::GetIO().DisplaySize, kDialogBackdrop);
+      draw_eula_gate(app, platform, build_text_set(app.language), "");
+      end_panel();
+    };
+    ui.frame(draw);
+    EXPECT_TRUE(app.eula_scrolled_to_end);
+    EXPECT_TRUE(drawn(ui, kAcceptFill, layout().right_min, layout().right_max));
+    ui.click(centre(layout().right_min, layout().right_max), draw);
+    EXPECT_TRUE(app.eula_is_accepted);
+    EXPECT_EQ(read_bytes(config.marker()), "1");
+  }
+  // A window tall enough for the whole document.
+  {
+    AppFixture f(false, ImVec2(2000, 2400));
+    f.frame();
+    EXPECT_TRUE(f.app->eula_scrolled_to_end);
+    const DialogLayout g = eula_gate_layout(ImVec2(0, 0), ImVec2(2000, 2400)).dialog;
+    EXPECT_TRUE(drawn(f.ui, kAcceptFill, g.right_min, g.right_max));
+  }
+}
+
+TEST_F(EulaGate, DeclineClosesTheWindowAndRecordsNothing) {
+  AppFixture f(false);
+  const DialogLayout g = layout();
+  f.ui.move_to(centre(g.left_min, g.left_max));
+  f.frame();
+  EXPECT_TRUE(drawn(f.ui, kGreyButtonHover, g.left_min, g.left_max));
+  EXPECT_FALSE(drawn(f.ui, kGreyButton, g.left_min, g.left_max));
+
+  // A close request from the window is let through.
+  f.request_close();
+  EXPECT_TRUE(f.platform.commands.empty());
+  EXPECT_FALSE(f.app->close_dialog_open);
+
+  f.click(centre(g.left_min, g.left_max));
+  EXPECT_EQ(f.platform.commands, (std::vector<std::string>{"close"}));
+  EXPECT_FALSE(f.app->eula_is_accepted);
+  EXPECT_FALSE(std::filesystem::exists(f.config.marker()));
+  EXPECT_FALSE(std::filesystem::exists(f.config.marker().parent_path()));
+}
+
+// ---------------------------------------------------- the close confirmation
+
+class CloseConfirm : public DialogTest {
+ protected:
+  static DialogLayout layout() { return close_confirm_layout(ImVec2(0, 0), ImVec2(1280, 720)); }
+};
+
+TEST_F(CloseConfirm, GeometryAt1280x720) {
+  AppFixture f(true);
+  f.request_close();
+  const DialogLayout g = layout();
+  EXPECT_TRUE(near(g.content_min.x, 424) && near(g.content_min.y, 274) && near(g.content_max.x, 856) &&
+              near(g.content_max.y, 386))
+      << describe(g.content_min, g.content_max);
+  EXPECT_TRUE(drawn(f.ui, kBoxFill, ImVec2(400, 250), ImVec2(880, 470)));
+  EXPECT_TRUE(drawn(f.ui, kGreyButton, ImVec2(424, 402), ImVec2(632, 446)));
+  EXPECT_TRUE(drawn(f.ui, kQuitFill, ImVec2(648, 402), ImVec2(856, 446)));
+  EXPECT_FALSE(f.ui.shapes_of(kBoxOutline).empty());
+
+  const TextSet texts = build_text_set(Language::French);
+  const auto title = f.ui.find_text(std::string(texts.close_title));
+  const auto question = f.ui.find_text(std::string(texts.close_question));
+  const auto minimise = f.ui.find_text(std::string(texts.minimize_button));
+  const auto quit = f.ui.find_text(std::string(texts.quit_button));
+  ASSERT_TRUE(title && question && minimise && quit);
+  EXPECT_TRUE(near(title->pos.x, 424) && near(title->pos.y, 274));
+  EXPECT_EQ(title->size, 18.0f);
+  EXPECT_EQ(title->colour, IM_COL32_WHITE);
+  EXPECT_EQ(question->size, 13.0f);
+  EXPECT_EQ(question->colour, IM_COL32(190, 190, 190, 255));
+  EXPECT_GT(question->pos.y, title->pos.y + 18.0f + 8.0f - 0.5f);
+  EXPECT_EQ(minimise->colour, IM_COL32(220, 220, 220, 255));
+  EXPECT_EQ(quit->colour, IM_COL32_WHITE);
+  EXPECT_EQ(quit->size, 15.0f);
+
+  // The question is wrapped inside the content: its text never runs past it.
+  const ImVec2 wrapped = text_size(13.0f, texts.close_question, 432.0f);
+  EXPECT_LE(wrapped.x, 432.0f);
+  EXPECT_GT(wrapped.y, 13.0f * 1.5f);
+  for (const Shape& s : f.ui.shapes_of(IM_COL32(190, 190, 190, 255))) EXPECT_LE(s.max.x, 856.5f);
+}
+
+TEST_F(CloseConfirm, BoxSizeFollowsTheWindow) {
+  struct Case {
+    ImVec2 display;
+    ImVec2 box_min, box_max;
+  };
+  for (const Case c : {Case{{600, 720}, {140, 250}, {460, 470}}, Case{{800, 600}, {200, 190}, {600, 410}},
+                       Case{{960, 720}, {240, 250}, {720, 470}}, Case{{2000, 1000}, {760, 390}, {1240, 610}},
+                       Case{{1280, 200}, {400, -10}, {880, 210}}}) {
+    SCOPED_TRACE(describe(ImVec2(0, 0), c.display));
+    const DialogLayout g = close_confirm_layout(ImVec2(0, 0), c.display);
+    EXPECT_TRUE(near(g.box_min.x, c.box_min.x) && near(g.box_min.y, c.box_min.y) && near(g.box_max.x, c.box_max.x) &&
+                near(g.box_max.y, c.box_max.y))
+        << describe(g.box_min, g.box_max);
+    EXPECT_TRUE(near(g.left_max.y - g.left_min.y, 44) && near(g.left_min.y, c.box_max.y - 68));
+    AppFixture f(true, c.display);
+    f.request_close();
+    EXPECT_TRUE(drawn(f.ui, kBoxFill, c.box_min, c.box_max));
+  }
+}
+
+TEST_F(CloseConfirm, MinimiseLightsUpUnderThePointerAndHidesTheWindow) {
+  AppFixture f(true);
+  f.request_close();
+  const DialogLayout g = layout();
+  f.ui.move_to(centre(g.left_min, g.left_max));
+  f.frame();
+  EXPECT_TRUE(drawn(f.ui, kGreyButtonHover, g.left_min, g.left_max));
+  EXPECT_FALSE(drawn(f.ui, kGreyButton, g.left_min, g.left_max));
+
+  f.click(centre(g.left_min, g.left_max));
+  EXPECT_FALSE(f.app->close_dialog_open);
+  EXPECT_EQ(f.platform.commands, (std::vector<std::string>{"cancel_close", "invisible"}));
+}
+
+TEST_F(CloseConfirm, QuitKeepsItsColourAndEndsTheGamesThenTheProcess) {
+  AppFixture f(true);
+  const pid_t game = fork();
+  ASSERT_GE(game, 0);
+  if (game == 0) {
+    execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  close(pipe_fds[1]);
+  f.app->running_games.push_back(ChildProcess{game, -1, pipe_fds[0], -1});
+
+  f.request_close();
+  const DialogLayout g = layout();
+  f.ui.move_to(centre(g.right_min, g.right_max));
+  f.frame();
+  EXPECT_TRUE(drawn(f.ui, kQuitFill, g.right_min, g.right_max));
+  try {
+    f.click(centre(g.right_min, g.right_max));
+    ADD_FAILURE() << "quit should end the process";
+  } catch (const ProcessExit& e) {
+    EXPECT_EQ(e.status, 0);
+  }
+  EXPECT_TRUE(f.app->running_games.empty());
+  errno = 0;
+  EXPECT_EQ(waitpid(game, nullptr, WNOHANG), -1);  // already reaped
+  EXPECT_EQ(errno, ECHILD);
+  EXPECT_EQ(fcntl(pipe_fds[0], F_GETFD), -1);
+  if (waitpid(game, nullptr, WNOHANG) == 0) {  // never leave the child behind
+    kill(game, SIGKILL);
+    waitpid(game, nullptr, 0);
+  }
+}
+
+}  // namespace
+}  // namespace orvane::testing

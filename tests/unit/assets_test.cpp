@@ -1,0 +1,131 @@
+// The embedded asset store, image decoding and the grey badge.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "shell/assets.h"
+#include "shell/images.h"
+
+namespace orvane {
+namespace {
+
+TEST(Assets, HoldsTheElevenFilesSortedByteWise) {
+  const auto entries = Assets::entries();
+  const char* expected[] = {"branding/app_icon.ico",      "branding/app_icon.png",       "branding/eu_ai_label.png",
+                            "branding/logo.png",          "branding/os_linux.png",       "branding/os_macos.png",
+                            "branding/os_windows.png",    "games/quillmarch/background.png", "games/quillmarch/icon.png",
+                            "legal/eula_en.txt",          "legal/eula_fr.txt"};
+  ASSERT_EQ(entries.size(), std::size(expected));
+  for (size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(entries[i].path, expected[i]);
+  for (const auto& e : entries) {
+    EXPECT_TRUE(e.last_modified.has_value()) << e.path;
+    EXPECT_FALSE(e.data.empty()) << e.path;
+  }
+}
+
+struct LookupCase {
+  const char* path;
+  const char* found;  // nullptr: nothing
+};
+
+class AssetLookup : public ::testing::TestWithParam<LookupCase> {};
+
+TEST_P(AssetLookup, FollowsTheLookupRules) {
+  const AssetEntry* e = Assets::get(GetParam().path);
+  if (!GetParam().found) {
+    EXPECT_EQ(e, nullptr);
+  } else {
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->path, GetParam().found);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, AssetLookup,
+    ::testing::Values(LookupCase{"branding/logo.png", "branding/logo.png"},
+                      LookupCase{"branding\\logo.png", "branding/logo.png"},  // a backslash counts as "/"
+                      LookupCase{"Branding/logo.png", nullptr}, LookupCase{"/branding/logo.png", nullptr},
+                      LookupCase{"./branding/logo.png", nullptr}, LookupCase{"branding/logo.png ", nullptr},
+                      LookupCase{"", nullptr}, LookupCase{"branding", nullptr},
+                      LookupCase{"branding/app_icon.ico", "branding/app_icon.ico"},  // first entry
+                      LookupCase{"legal/eula_fr.txt", "legal/eula_fr.txt"},          // last entry
+                      LookupCase{"legal\\eula_fr.txt", "legal/eula_fr.txt"}));
+
+TEST(Assets, EveryHashIsTheFilesSha256) {
+  for (const auto& e : Assets::entries()) {
+    const std::string file = std::string(ORVANE_SOURCE_DIR) + "/assets/" + std::string(e.path);
+    FILE* pipe = popen(("sha256sum '" + file + "'").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[200] = {};
+    ASSERT_NE(fgets(line, sizeof line, pipe), nullptr);
+    pclose(pipe);
+    std::string hex;
+    for (auto b : e.hash) {
+      char buf[3];
+      std::snprintf(buf, sizeof buf, "%02x", b);
+      hex += buf;
+    }
+    EXPECT_EQ(std::string(line, 64), hex) << e.path;
+    // And the bytes are the file's.
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(bytes.size(), e.data.size()) << e.path;
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), reinterpret_cast<const char*>(e.data.data()))) << e.path;
+  }
+}
+
+TEST(Assets, HandsOutTheSameBytesEveryTime) {
+  EXPECT_EQ(Assets::get("branding/logo.png")->data.data(), Assets::get("branding\\logo.png")->data.data());
+}
+
+struct ImageCase {
+  const char* path;
+  unsigned width, height;
+};
+
+TEST(Images, EmbeddedPicturesDecodeAtTheirSizes) {
+  const ImageCase cases[] = {{"branding/app_icon.png", 1024, 1024}, {"branding/eu_ai_label.png", 512, 512},
+                             {"branding/logo.png", 901, 264},       {"branding/os_linux.png", 1024, 1024},
+                             {"branding/os_macos.png", 1024, 1024}, {"branding/os_windows.png", 1024, 1024},
+                             {"games/quillmarch/background.png", 1344, 768},
+                             {"games/quillmarch/icon.png", 1024, 1024}};
+  for (const auto& c : cases) {
+    const auto image = load_rgba(c.path);
+    ASSERT_TRUE(image) << c.path;
+    EXPECT_EQ(image->width, c.width) << c.path;
+    EXPECT_EQ(image->height, c.height) << c.path;
+    EXPECT_EQ(image->pixels.size(), size_t{4} * c.width * c.height) << c.path;
+  }
+}
+
+TEST(Images, WhatIsNotAPictureGivesNothing) {
+  EXPECT_FALSE(load_rgba("legal/eula_en.txt"));       // text, whatever its bytes
+  EXPECT_FALSE(load_rgba("branding/app_icon.ico"));   // not a format we read
+  EXPECT_FALSE(load_rgba("branding/missing.png"));    // no entry
+  // A PNG cut short after its header.
+  const auto& logo = Assets::get("branding/logo.png")->data;
+  EXPECT_FALSE(decode_image(logo.subspan(0, 100)));
+  EXPECT_FALSE(decode_image({}));
+}
+
+struct GreyCase {
+  std::uint8_t r, g, b, expected;
+};
+
+TEST(Images, GreyscaleTruncatesTheSinglePrecisionSum) {
+  const GreyCase cases[] = {{255, 255, 255, 255}, {0, 0, 0, 0},       {255, 0, 0, 76},      {0, 255, 0, 149},
+                            {0, 0, 255, 29},      {100, 150, 200, 140}, {37, 37, 37, 36},  {253, 253, 253, 252},
+                            {128, 128, 128, 128}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(grey_value(c.r, c.g, c.b), c.expected) << int(c.r) << "," << int(c.g) << "," << int(c.b);
+    RgbaImage image{{c.r, c.g, c.b, 77}, 1, 1};
+    make_greyscale(image);
+    EXPECT_EQ(image.pixels, (std::vector<std::uint8_t>{c.expected, c.expected, c.expected, 77}));  // alpha kept
+  }
+}
+
+}  // namespace
+}  // namespace orvane
