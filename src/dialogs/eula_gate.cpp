@@ -44,10 +44,10 @@ EulaGateLayout eula_gate_layout(ImVec2 p, ImVec2 size) {
 }
 
 void draw_eula_gate(LauncherApp& app, Platform& platform, const TextSet& texts) {
-  draw_eula_gate(app, platform, texts, eula_text(app.language));
+  draw_eula_gate(app, platform, texts, &eula_text);
 }
 
-void draw_eula_gate(LauncherApp& app, Platform& platform, const TextSet& texts, std::string_view text) {
+void draw_eula_gate(LauncherApp& app, Platform& platform, const TextSet& texts, std::string (*agreement)(Language)) {
   const ImVec2 p = ImGui::GetWindowPos();
   const ImVec2 size = ImGui::GetWindowSize();
   const EulaGateLayout layout = eula_gate_layout(p, size);
@@ -70,6 +70,7 @@ void draw_eula_gate(LauncherApp& app, Platform& platform, const TextSet& texts, 
   layout_label(13.0f, kPromptColour, texts.eula_prompt);
   add_space(10.0f);
 
+  const std::string text = agreement(app.language);
   const float max_view = content_size.y - 60.0f;
   const bool needs_bar = text_size(13.0f, text, content_size.x).y > max_view;
   const float wrap = scroll_content_width(content_size.x, needs_bar);

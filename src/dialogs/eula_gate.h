@@ -1,7 +1,6 @@
 #pragma once
 // The licence agreement gate shown until the user accepts.
 #include <string>
-#include <string_view>
 
 #include "dialogs/dialog_box.h"
 #include "dialogs/texts.h"
@@ -27,7 +26,8 @@ EulaGateLayout eula_gate_layout(ImVec2 region_min, ImVec2 region_size);
 // Draws the gate into the current (full-window) panel. The accept button
 // unlocks once the text has been scrolled to its end.
 void draw_eula_gate(LauncherApp& app, Platform& platform, const TextSet& texts);
-// The same with the agreement given instead of eula_text(app.language).
-void draw_eula_gate(LauncherApp& app, Platform& platform, const TextSet& texts, std::string_view agreement);
+// The same with another source for the agreement than eula_text; it is asked
+// after the language selector, so a language picked this frame counts.
+void draw_eula_gate(LauncherApp& app, Platform& platform, const TextSet& texts, std::string (*agreement)(Language));
 
 }  // namespace orvane

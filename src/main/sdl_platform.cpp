@@ -274,6 +274,11 @@ int run_launcher(const WindowOptions& options, const CreateApp& create_app) {
         ImGui_ImplOpenGL3_RenderDrawData(data);
         SDL_GL_SwapWindow(window);
         last_presented = print;
+#ifdef ORVANE_EXIT_AFTER_FIRST_FRAME
+        // Benchmark build only: the process ends once the first frame is on screen.
+        glFinish();
+        platform.exit_process(0);
+#endif
       }
     }
   }

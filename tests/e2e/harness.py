@@ -254,11 +254,64 @@ class Launcher:
         return path
 
     def pixel(self, x, y, shot=None):
-        """(r, g, b) of a client-area pixel, from a fresh screenshot unless given."""
-        shot = shot or self.screenshot(os.path.join(self.desktop.tmp, "pixel.png"))
-        out = self.desktop.x("convert", shot, "-format", "%[fx:int(255*p{%d,%d}.r)],%[fx:int(255*p{%d,%d}.g)],"
-                             "%[fx:int(255*p{%d,%d}.b)]" % (x, y, x, y, x, y), "info:")
-        return tuple(int(v) for v in out.strip().split(","))
+        """(r, g, b) of a client-area pixel, from a fresh screenshot unless
+        given (a path or a Screenshot)."""
+        if not isinstance(shot, Screenshot):
+            shot = Screenshot(shot or self.screenshot(os.path.join(self.desktop.tmp, "pixel.png")))
+        return shot.pixel(x, y)
+
+    def capture(self, name="shot.png"):
+        """A screenshot saved as `name` in the desktop's temporary folder,
+        read into memory for pixel checks."""
+        path = name if os.path.isabs(name) else os.path.join(self.desktop.tmp, name)
+        return Screenshot(self.screenshot(path))
+
+    def running(self):
+        return self.proc.poll() is None
+
+
+class Screenshot:
+    """A screenshot's pixels in memory: many reads without one ImageMagick
+    run each."""
+
+    def __init__(self, path):
+        self.path = path
+        data = subprocess.check_output(["convert", path, "-depth", "8", "ppm:-"])
+        fields, i = [], 0
+        while len(fields) < 4:
+            while data[i:i + 1].isspace():
+                i += 1
+            if data[i:i + 1] == b"#":
+                i = data.index(b"\n", i)
+                continue
+            j = i
+            while not data[j:j + 1].isspace():
+                j += 1
+            fields.append(data[i:j])
+            i = j
+        if fields[0] != b"P6" or int(fields[3]) != 255:
+            raise RuntimeError("unexpected image format from convert: %r" % fields)
+        self.width, self.height = int(fields[1]), int(fields[2])
+        self._rgb = data[i + 1:i + 1 + self.width * self.height * 3]
+
+    def pixel(self, x, y):
+        if not (0 <= x < self.width and 0 <= y < self.height):
+            raise IndexError("(%d, %d) is outside the %dx%d screenshot" % (x, y, self.width, self.height))
+        o = (y * self.width + x) * 3
+        return tuple(self._rgb[o:o + 3])
+
+    def region(self, x0, y0, x1, y1):
+        """The pixels of [x0, x1) x [y0, y1), row by row."""
+        return [self.pixel(x, y) for y in range(y0, y1) for x in range(x0, x1)]
+
+
+def keep_screenshot(path, name):
+    """Copies a screenshot to $ORVANE_E2E_SHOTS (when set) as `name`, so that
+    a person can look at what a test saw."""
+    folder = os.environ.get("ORVANE_E2E_SHOTS")
+    if folder:
+        os.makedirs(folder, exist_ok=True)
+        shutil.copyfile(path, os.path.join(folder, name))
 
 
 def accept_gate(launcher):

@@ -154,6 +154,40 @@ void UiHarness::wheel(float notches, const std::function<void()>& body) {
   frame(body);
 }
 
+void UiHarness::set_anti_aliasing(bool on) {
+  ImGui::SetCurrentContext(ctx_);
+  ImGui::GetStyle().AntiAliasedLines = on;
+  ImGui::GetStyle().AntiAliasedFill = on;
+}
+
+std::optional<Paint> UiHarness::paint_at(ImVec2 p) const {
+  ImGui::SetCurrentContext(ctx_);
+  const ImDrawData* data = ImGui::GetDrawData();
+  if (!data) return std::nullopt;
+  // Which side of the edge a->b the point lies on.
+  auto side = [](ImVec2 a, ImVec2 b, ImVec2 q) { return (b.x - a.x) * (q.y - a.y) - (b.y - a.y) * (q.x - a.x); };
+  std::optional<Paint> top;
+  for (int l = 0; l < data->CmdListsCount; ++l) {
+    const ImDrawList* list = data->CmdLists[l];
+    for (const ImDrawCmd& cmd : list->CmdBuffer) {
+      if (cmd.UserCallback || cmd.ElemCount == 0) continue;
+      const ImVec4& clip = cmd.ClipRect;
+      if (p.x < clip.x || p.y < clip.y || p.x >= clip.z || p.y >= clip.w) continue;
+      for (unsigned i = 0; i + 2 < cmd.ElemCount; i += 3) {
+        const ImDrawVert* v[3];
+        for (unsigned k = 0; k < 3; ++k)
+          v[k] = &list->VtxBuffer[static_cast<int>(list->IdxBuffer[static_cast<int>(cmd.IdxOffset + i + k)] + cmd.VtxOffset)];
+        const float d0 = side(v[0]->pos, v[1]->pos, p), d1 = side(v[1]->pos, v[2]->pos, p),
+                    d2 = side(v[2]->pos, v[0]->pos, p);
+        const bool inside = (d0 >= 0 && d1 >= 0 && d2 >= 0) || (d0 <= 0 && d1 <= 0 && d2 <= 0);
+        const bool degenerate = d0 == 0 && d1 == 0 && d2 == 0;
+        if (inside && !degenerate) top = Paint{v[0]->col, cmd.TextureId, list->_OwnerName ? list->_OwnerName : ""};
+      }
+    }
+  }
+  return top;
+}
+
 std::vector<Shape> UiHarness::shapes() const { return shapes_; }
 
 std::vector<Shape> UiHarness::shapes_of(ImU32 colour) const {

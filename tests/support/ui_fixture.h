@@ -55,6 +55,13 @@ struct Shape {
   std::string window;  // the ImGui window it was drawn in
 };
 
+// What the last frame painted on top at one point.
+struct Paint {
+  ImU32 colour;  // straight alpha, as ImGui holds it
+  ImTextureID texture;
+  std::string window;
+};
+
 struct Text {
   std::string text;
   ImVec2 pos;
@@ -79,6 +86,9 @@ class UiHarness {
   void click(ImVec2 pos, const std::function<void()>& body);
   void wheel(float notches, const std::function<void()>& body);
   void set_display(ImVec2 size) { display_ = size; }
+  // Anti-aliased lines and fills on or off from the next frame on. Off, every
+  // triangle has one colour and shapes have exact edges, which paint_at needs.
+  void set_anti_aliasing(bool on);
 
   // Probes on the last frame.
   std::vector<Shape> shapes() const;
@@ -86,6 +96,10 @@ class UiHarness {
   std::optional<Shape> textured(ImTextureID id) const;
   const std::vector<Text>& texts() const { return texts_; }
   std::optional<Text> find_text(const std::string& text) const;
+  // The last triangle (in drawing order, within its clip rectangle) that
+  // covers `p`; meaningful with anti-aliasing off. Textures are not sampled:
+  // a glyph's or an image's whole quad counts as painted.
+  std::optional<Paint> paint_at(ImVec2 p) const;
   bool shows(const std::string& text) const { return find_text(text).has_value(); }
 
   ImTextureID font_texture() const;

@@ -245,14 +245,13 @@ TEST_F(EulaGate, AcceptanceWritesTheSameMarkerInEitherLanguage) {
 }
 
 TEST_F(EulaGate, BothDocumentsShareOneScrollPosition) {
-  // The switches below only mean something if French needs more scrolling.
-  ASSERT_GT(text_size(13.0f, eula_text(Language::French), 662).y,
-            text_size(13.0f, eula_text(Language::English), 662).y + 20.0f);
-
   // End of the English document, then French: locked again until its end.
   {
     AppFixture f(false);
     f.frame();
+    // The switches only mean something if French needs more scrolling.
+    ASSERT_GT(text_size(13.0f, eula_text(Language::French), 662).y,
+              text_size(13.0f, eula_text(Language::English), 662).y + 20.0f);
     pick_language(f, Language::English);
     scroll_to_end(f);
     ASSERT_TRUE(accept_usable(f.ui));
@@ -297,7 +296,7 @@ TEST_F(EulaGate, AnAgreementThatFitsLeavesAcceptUsableAtOnce) {
     LauncherApp app;
     auto draw = [&] {
       begin_panel("central", ImVec2(0, 0), ImGui::GetIO().DisplaySize, kDialogBackdrop);
-      draw_eula_gate(app, platform, build_text_set(app.language), "");
+      draw_eula_gate(app, platform, build_text_set(app.language), [](Language) { return std::string(); });
       end_panel();
     };
     ui.frame(draw);
@@ -320,6 +319,7 @@ TEST_F(EulaGate, AnAgreementThatFitsLeavesAcceptUsableAtOnce) {
 TEST_F(EulaGate, DeclineClosesTheWindowAndRecordsNothing) {
   AppFixture f(false);
   const DialogLayout g = layout();
+  f.frame();
   f.ui.move_to(centre(g.left_min, g.left_max));
   f.frame();
   EXPECT_TRUE(drawn(f.ui, kGreyButtonHover, g.left_min, g.left_max));

@@ -1,0 +1,98 @@
+// Decoding and uploading every start-up texture the way the launcher does,
+// beside a plain sequential libspng decode of the same files (no upload).
+// Needs a display (run under Xvfb): the upload goes to a real GL context.
+#include <SDL.h>
+#include <SDL_opengl.h>
+#include <spng.h>
+
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "library/catalogue.h"
+#include "main/platform.h"
+#include "shell/assets.h"
+#include "shell/textures.h"
+
+namespace {
+
+class GlPlatform final : public orvane::Platform {
+ public:
+  void set_visible(bool) override {}
+  void focus() override {}
+  void cancel_close() override {}
+  void close() override {}
+  bool close_requested() const override { return false; }
+  void request_repaint_after(std::chrono::nanoseconds) override {}
+  std::optional<ImTextureID> upload_texture(const std::string&, const std::uint8_t* rgba, std::uint32_t w,
+                                            std::uint32_t h) override {
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, rgba);
+    return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(id));
+  }
+  void release_texture(ImTextureID id) override {
+    const GLuint name = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(id));
+    glDeleteTextures(1, &name);
+  }
+  void open_url(const std::string&) override {}
+  [[noreturn]] void exit_process(int status) override { std::exit(status); }
+};
+
+double ms_since(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
+const char* const kStartupImages[] = {"games/quillmarch/icon.png", "games/quillmarch/background.png",
+                                      "branding/logo.png",         "branding/os_windows.png",
+                                      "branding/os_linux.png",     "branding/os_macos.png",
+                                      "branding/os_macos.png",     "branding/eu_ai_label.png"};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
+  SDL_Window* window = SDL_CreateWindow("textures", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  SDL_GLContext gl = window ? SDL_GL_CreateContext(window) : nullptr;
+  if (!gl) return 1;
+  GlPlatform platform;
+  for (int r = 0; r < rounds; ++r) {
+    auto t0 = std::chrono::steady_clock::now();
+    {
+      auto games = orvane::build_catalogue();
+      orvane::upload_catalogue_textures(platform, games);
+      auto logo = orvane::load_texture(platform, "logo", "branding/logo.png");
+      auto win = orvane::load_texture(platform, "os_windows", "branding/os_windows.png");
+      auto lin = orvane::load_texture(platform, "os_linux", "branding/os_linux.png");
+      auto mac = orvane::load_texture(platform, "os_macos", "branding/os_macos.png");
+      auto grey = orvane::load_greyscale_texture(platform, "os_macos_gray", "branding/os_macos.png");
+      auto ai = orvane::load_texture(platform, "eu_ai_label", "branding/eu_ai_label.png");
+      glFinish();
+    }
+    const double launcher_ms = ms_since(t0);
+
+    t0 = std::chrono::steady_clock::now();
+    for (const char* path : kStartupImages) {
+      const auto* entry = orvane::Assets::get(path);
+      spng_ctx* ctx = spng_ctx_new(0);
+      spng_set_png_buffer(ctx, entry->data.data(), entry->data.size());
+      size_t size = 0;
+      spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size);
+      std::vector<unsigned char> out(size);
+      spng_decode_image(ctx, out.data(), size, SPNG_FMT_RGBA8, 0);
+      spng_ctx_free(ctx);
+    }
+    const double plain_ms = ms_since(t0);
+    std::printf("textures round %d: launcher decode+upload %.1f ms, plain sequential decode %.1f ms\n", r + 1,
+                launcher_ms, plain_ms);
+  }
+  SDL_GL_DeleteContext(gl);
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+  return 0;
+}
