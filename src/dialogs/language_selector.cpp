@@ -36,6 +36,13 @@ bool any_click() {
   return false;
 }
 
+// A straight stroke exactly on a->b (AddLine would move it by half a pixel).
+void segment(ImDrawList* dl, ImVec2 a, ImVec2 b, ImU32 colour, float width) {
+  dl->PathLineTo(a);
+  dl->PathLineTo(b);
+  dl->PathStroke(colour, 0, width);
+}
+
 }  // namespace
 
 void draw_flag(ImDrawList* dl, ImVec2 min, ImVec2 max, Language language) {
@@ -49,12 +56,12 @@ void draw_flag(ImDrawList* dl, ImVec2 min, ImVec2 max, Language language) {
   } else {
     dl->AddRectFilled(min, max, kEnglishField, 3.0f);
     for (auto [width, colour] : {std::pair{5.0f, kWhite}, std::pair{2.0f, kEnglishRed}}) {
-      dl->AddLine(min, max, colour, width);
-      dl->AddLine(ImVec2(max.x, min.y), ImVec2(min.x, max.y), colour, width);
+      segment(dl, min, max, colour, width);
+      segment(dl, ImVec2(max.x, min.y), ImVec2(min.x, max.y), colour, width);
     }
     for (auto [width, colour] : {std::pair{8.0f, kWhite}, std::pair{3.5f, kEnglishRed}}) {
-      dl->AddLine(ImVec2(c.x, min.y), ImVec2(c.x, max.y), colour, width);
-      dl->AddLine(ImVec2(min.x, c.y), ImVec2(max.x, c.y), colour, width);
+      segment(dl, ImVec2(c.x, min.y), ImVec2(c.x, max.y), colour, width);
+      segment(dl, ImVec2(min.x, c.y), ImVec2(max.x, c.y), colour, width);
     }
   }
   stroke_outside(dl, min, max, kFlagOutline, 3.0f, 1.0f);

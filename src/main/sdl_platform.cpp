@@ -11,7 +11,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
+#include "shell/decoded_images.h"
 #include "shell/fonts.h"
 #include "tray/menu_events.h"
 #include "tray/tray.h"
@@ -150,6 +152,18 @@ int fail(const char* what) {
 }  // namespace
 
 int run_launcher(const WindowOptions& options, const CreateApp& create_app) {
+  // The fonts are rasterised on another thread while the window comes up,
+  // at the usual pixel scale; a HiDPI screen rebuilds them below.
+  constexpr float kAssumedScale = 1.0f;
+  auto atlas = std::make_unique<ImFontAtlas>();
+  std::thread font_thread([a = atlas.get()] { build_font_atlas(*a, kAssumedScale); });
+  struct JoinFonts {
+    std::thread& t;
+    ~JoinFonts() {
+      if (t.joinable()) t.join();
+    }
+  } join_fonts{font_thread};
+
   // Signals end the process as usual; SDL must not turn them into close requests.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail("could not initialise the video subsystem");
@@ -179,10 +193,10 @@ int run_launcher(const WindowOptions& options, const CreateApp& create_app) {
     return status;
   }
   SDL_SetWindowMinimumSize(window, options.min_width, options.min_height);
-  if (options.icon) {
+  if (const SharedImage pixels = take_decoded(options.icon_path)) {
     SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<std::uint8_t*>(options.icon->pixels.data()), static_cast<int>(options.icon->width),
-        static_cast<int>(options.icon->height), 32, static_cast<int>(options.icon->width * 4), SDL_PIXELFORMAT_RGBA32);
+        pixels->pixels.data(), static_cast<int>(pixels->width), static_cast<int>(pixels->height), 32,
+        static_cast<int>(pixels->width * 4), SDL_PIXELFORMAT_RGBA32);
     if (icon) {
       SDL_SetWindowIcon(window, icon);
       SDL_FreeSurface(icon);
@@ -199,7 +213,8 @@ int run_launcher(const WindowOptions& options, const CreateApp& create_app) {
   SDL_GL_SetSwapInterval(1);
 
   IMGUI_CHECKVERSION();
-  ImGui::CreateContext();
+  font_thread.join();
+  ImGui::CreateContext(atlas.get());
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // nothing of the GUI is stored between runs
   io.LogFilename = nullptr;
@@ -210,7 +225,8 @@ int run_launcher(const WindowOptions& options, const CreateApp& create_app) {
   SDL_GetWindowSize(window, &window_w, &window_h);
   SDL_GL_GetDrawableSize(window, &drawable_w, &drawable_h);
   const float pixel_scale = window_w > 0 ? static_cast<float>(drawable_w) / static_cast<float>(window_w) : 1.0f;
-  build_fonts(io, pixel_scale);
+  if (pixel_scale != kAssumedScale) build_font_atlas(*atlas, pixel_scale);
+  use_fonts(io, pixel_scale);
   ImGui_ImplSDL2_InitForOpenGL(window, gl);
   ImGui_ImplOpenGL3_Init("#version 130");
 
@@ -255,6 +271,8 @@ int run_launcher(const WindowOptions& options, const CreateApp& create_app) {
     frames_owed = had_input ? 1 : std::max(0, frames_owed - 1);
 
     ImGui_ImplOpenGL3_NewFrame();
+    // The renderer has its copy of the font pixels now.
+    if (io.Fonts->TexPixelsRGBA32) io.Fonts->ClearTexData();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
     platform.begin_frame(close_requested);

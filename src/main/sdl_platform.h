@@ -17,7 +17,7 @@ struct WindowOptions {
   int height = 720;
   int min_width = 1280;
   int min_height = 720;
-  std::optional<RgbaImage> icon;
+  std::string icon_path;  // embedded picture for the window icon; none when it does not decode
 };
 
 using CreateApp = std::function<std::unique_ptr<LauncherApp>(Platform&)>;

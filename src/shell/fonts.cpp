@@ -20,25 +20,38 @@ constexpr ImWchar kRanges[] = {0x0020, 0x00FF, 0x0152, 0x0153, 0x2013, 0x2014, 0
 
 }  // namespace
 
-void build_fonts(ImGuiIO& io, float pixel_scale) {
+void build_font_atlas(ImFontAtlas& atlas, float pixel_scale) {
   if (pixel_scale <= 0.0f) pixel_scale = 1.0f;
   const auto ttf = embedded_ui_font();
-  io.Fonts->Clear();
-  io.Fonts->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
-  io.Fonts->FontBuilderFlags = ImGuiFreeTypeBuilderFlags_LightHinting;
+  atlas.Clear();
+  atlas.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
+  atlas.FontBuilderFlags = ImGuiFreeTypeBuilderFlags_LightHinting;
   for (float size : kSizes) {
     ImFontConfig config;
     config.FontDataOwnedByAtlas = false;  // the bytes live inside the program
     config.OversampleH = 1;
     config.OversampleV = 1;
     config.PixelSnapH = false;
-    ImFont* font = io.Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(ttf.data()), static_cast<int>(ttf.size()),
+    ImFont* font = atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(ttf.data()), static_cast<int>(ttf.size()),
                                                   size * pixel_scale, &config, kRanges);
     (void)font;
   }
-  io.Fonts->Build();
+  atlas.Build();
+  // The renderer takes RGBA; converting here keeps it off the first frame.
+  unsigned char* pixels = nullptr;
+  int width = 0, height = 0;
+  atlas.GetTexDataAsRGBA32(&pixels, &width, &height);
+}
+
+void use_fonts(ImGuiIO& io, float pixel_scale) {
+  if (pixel_scale <= 0.0f) pixel_scale = 1.0f;
   io.FontGlobalScale = 1.0f / pixel_scale;
-  io.FontDefault = io.Fonts->Fonts[0];
+  io.FontDefault = io.Fonts->Fonts.empty() ? nullptr : io.Fonts->Fonts[0];
+}
+
+void build_fonts(ImGuiIO& io, float pixel_scale) {
+  build_font_atlas(*io.Fonts, pixel_scale);
+  use_fonts(io, pixel_scale);
 }
 
 ImFont* font_for(float px) {

@@ -4,9 +4,16 @@
 
 namespace orvane {
 
-// Adds the font at every size to the atlas, baked at size * pixel_scale so
-// text stays crisp on HiDPI screens (io.FontGlobalScale undoes the scale).
-// The first baked size, 14 px, is the default font.
+// Rasterises the font at every size into the atlas, baked at
+// size * pixel_scale so text stays crisp on HiDPI screens. Needs no ImGui
+// context, so it can run on another thread.
+void build_font_atlas(ImFontAtlas& atlas, float pixel_scale);
+
+// Makes a built atlas's fonts the context's fonts: io.FontGlobalScale undoes
+// the pixel scale, and the first baked size, 14 px, is the default font.
+void use_fonts(ImGuiIO& io, float pixel_scale);
+
+// Both of the above on the context's own atlas.
 void build_fonts(ImGuiIO& io, float pixel_scale);
 
 // The baked font closest to `px` (never smaller when one exists); drawing at

@@ -1,5 +1,7 @@
 #include "shell/textures.h"
 
+#include "shell/decoded_images.h"
+
 namespace orvane {
 
 TextureHandle upload_texture(Platform& platform, std::string_view name, const RgbaImage& image) {
@@ -11,14 +13,17 @@ TextureHandle upload_texture(Platform& platform, std::string_view name, const Rg
 }
 
 TextureHandle load_texture(Platform& platform, std::string_view name, std::string_view path) {
-  const auto image = load_rgba(path);
+  const SharedImage image = take_decoded(path);
   if (!image) return nullptr;
   return upload_texture(platform, name, *image);
 }
 
 TextureHandle load_greyscale_texture(Platform& platform, std::string_view name, std::string_view path) {
-  auto image = load_rgba(path);
+  SharedImage image = take_decoded(path);
   if (!image) return nullptr;
+  // The colour badge has been uploaded by now, so its pixels are usually ours
+  // alone and can be greyed where they are.
+  if (image.use_count() > 1) image = std::make_shared<RgbaImage>(*image);
   make_greyscale(*image);
   return upload_texture(platform, name, *image);
 }

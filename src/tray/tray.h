@@ -17,7 +17,7 @@ struct TrayMenuItem {
   Kind kind = Kind::Normal;
   std::string id;
   std::string text;
-  std::optional<RgbaImage> icon;  // only for WithIcon; absent when it could not be decoded
+  std::shared_ptr<const RgbaImage> icon;  // only for WithIcon; empty when it could not be decoded
 };
 
 // "Ouvrir Orvane Studio Launcher", separator, one item per game, separator, "Quitter".

@@ -225,8 +225,9 @@ bool valid_header_value(std::string_view value) {
 std::string without_token(std::string text, const std::string& token) {
   if (token.empty()) return text;
   for (std::size_t at = text.find(token); at != std::string::npos; at = text.find(token, at)) {
-    text.replace(at, token.size(), "<token>");
-    at += 7;
+    constexpr std::string_view kHidden = "[token]";
+    text.replace(at, token.size(), kHidden);
+    at += kHidden.size();
   }
   return text;
 }

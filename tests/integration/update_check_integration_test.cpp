@@ -403,12 +403,16 @@ TEST_F(VersionServiceTest, TokenThatWouldBreakTheHeaderIsRefusedBeforeAnyRequest
 }
 
 TEST_F(VersionServiceTest, ErrorTextNeverRepeatsTheToken) {
-  // The server sends the client to an address holding the credential.
+  // The server sends the client to a host named after the credential; curl
+  // reaches it on loopback (*.localhost) and names it when the certificate
+  // does not match.
   const std::string id = new_id();
   script(id, {{"status", 302},
-              {"location", "http://127.0.0.1:" + std::to_string(plain_port_) + "/" + kToken}});
+              {"location", "https://" + kToken + ".localhost:" + std::to_string(tls_port_) + "/"}});
   const auto outcome = run(config_for(id));  // run() checks the error text
   EXPECT_EQ(outcome.kind, Kind::Failure);
+  // The message did quote the host, so the check above was not vacuous.
+  EXPECT_NE(outcome.error.find(".localhost"), std::string::npos) << outcome.error;
 }
 
 TEST_F(VersionServiceTest, ServerThatNeverAnswersTheHeadTimesOut) {

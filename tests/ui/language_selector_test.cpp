@@ -40,12 +40,14 @@ struct SelectorHost {
     ASSERT_TRUE(app.language_menu_open);
   }
 
-  // The pop-up's bounds: its largest shape is its background.
+  // The pop-up's bounds: its largest plain fill is its background.
   std::optional<Shape> popup() const {
     std::optional<Shape> best;
     auto area = [](const Shape& s) { return (s.max.x - s.min.x) * (s.max.y - s.min.y); };
-    for (const Shape& s : ui.shapes())
-      if (is_popup(s.window) && (!best || area(s) > area(*best))) best = s;
+    for (const Shape& s : ui.shapes()) {
+      const bool plain = s.uv_min.x == s.uv_max.x && s.uv_min.y == s.uv_max.y;
+      if (is_popup(s.window) && plain && (!best || area(s) > area(*best))) best = s;
+    }
     return best;
   }
   // A row name of the pop-up (16 px, unlike the tooltip).
@@ -241,9 +243,9 @@ class Flag : public ::testing::Test {
 TEST_F(Flag, FrenchBandsAreThirdsOfTheWidth) {
   paint(Language::French);
   expect({
-      {{0.2f, 1}, kFrenchBlue},    {{6, 12}, kFrenchBlue},  {{11.8f, 23}, kFrenchBlue},
-      {{12.2f, 1}, kWhiteFill},   {{18, 12}, kWhiteFill},   {{23.8f, 23}, kWhiteFill},
-      {{24.2f, 1}, kFrenchRed},    {{30, 12}, kFrenchRed},   {{35.8f, 23}, kFrenchRed},
+      {{0.2f, 12}, kFrenchBlue}, {{6, 1}, kFrenchBlue},  {{11.8f, 23}, kFrenchBlue},
+      {{12.2f, 1}, kWhiteFill},  {{18, 12}, kWhiteFill}, {{23.8f, 23}, kWhiteFill},
+      {{24.2f, 1}, kFrenchRed},  {{30, 23}, kFrenchRed}, {{35.8f, 12}, kFrenchRed},
   });
 }
 

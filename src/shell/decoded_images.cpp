@@ -1,0 +1,104 @@
+#include "shell/decoded_images.h"
+
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <future>
+#include <thread>
+#include <vector>
+
+namespace orvane {
+
+namespace {
+
+struct Pending {
+  std::string_view path;
+  int uses_left;
+  std::promise<SharedImage> promise;
+  std::shared_future<SharedImage> result;
+};
+
+// Written by the main thread only; the workers read the paths and fulfil
+// the promises, handing out work through one atomic counter.
+struct DecodeQueue {
+  std::vector<Pending> items;
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> workers;
+};
+
+DecodeQueue*& queue() {
+  static DecodeQueue* instance = nullptr;
+  return instance;
+}
+
+void work(DecodeQueue* q) {
+  for (std::size_t i = q->next.fetch_add(1); i < q->items.size(); i = q->next.fetch_add(1)) {
+    auto image = load_rgba(q->items[i].path);
+    q->items[i].promise.set_value(image ? std::make_shared<RgbaImage>(std::move(*image)) : nullptr);
+  }
+}
+
+SharedImage decode_now(std::string_view path) {
+  auto image = load_rgba(path);
+  return image ? std::make_shared<RgbaImage>(std::move(*image)) : nullptr;
+}
+
+}  // namespace
+
+void start_decoding(std::span<const DecodeRequest> requests) {
+  finish_decoding();
+  auto* q = new DecodeQueue();
+  q->items.reserve(requests.size());
+  for (const DecodeRequest& r : requests) {
+    Pending p{r.path, r.uses, {}, {}};
+    p.result = p.promise.get_future().share();
+    q->items.push_back(std::move(p));
+  }
+  queue() = q;
+  // Two workers: one core is busy bringing up the window meanwhile.
+  const unsigned count = std::max(1u, std::min(2u, std::thread::hardware_concurrency()));
+  for (unsigned i = 0; i < count; ++i) {
+    try {
+      q->workers.emplace_back(work, q);
+    } catch (const std::system_error&) {
+      break;  // whatever is not decoded ahead is decoded when it is taken
+    }
+  }
+  if (q->workers.empty()) {
+    delete q;
+    queue() = nullptr;
+  }
+}
+
+SharedImage take_decoded(std::string_view path) {
+  DecodeQueue* q = queue();
+  if (q) {
+    for (std::size_t i = 0; i < q->items.size(); ++i) {
+      Pending& p = q->items[i];
+      if (p.path != path || p.uses_left <= 0) continue;
+      if (!p.result.valid()) break;
+      // A picture no worker has picked up yet is claimed and decoded here.
+      SharedImage image;
+      std::size_t expected = i;
+      if (q->next.load() <= i && q->next.compare_exchange_strong(expected, i + 1)) {
+        image = decode_now(path);
+        p.promise.set_value(image);
+      } else {
+        image = p.result.get();
+      }
+      if (--p.uses_left == 0) p.result = {};
+      return image;
+    }
+  }
+  return decode_now(path);
+}
+
+void finish_decoding() {
+  DecodeQueue* q = queue();
+  if (!q) return;
+  for (std::thread& t : q->workers) t.join();
+  delete q;
+  queue() = nullptr;
+}
+
+}  // namespace orvane

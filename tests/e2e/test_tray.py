@@ -1,0 +1,222 @@
+"""The notification-area icon, seen from a tray host on a private session
+bus: registration, the menu as a host reads it, menu clicks, the icon file's
+life, and a silent launcher whenever there can be no tray."""
+import fnmatch
+import glob
+import json
+import os
+import shutil
+import stat
+import subprocess
+import time
+import unittest
+
+from harness import Desktop, wait_for
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+HOST = os.path.join(HERE, "tray_host.py")
+PYTHON = "/usr/bin/python3"  # Debian's, with python3-dbus and python3-gi
+
+OPEN_LABEL = "Ouvrir Orvane Studio Launcher"
+QUIT_LABEL = "Quitter"
+GAME_LABEL = "Quillmarch"
+FOLDER_PATTERN = "orvane-tray-*"
+
+# A menu click must bring the window back within 250 ms; the rest is room
+# for a loaded machine and for the polling itself.
+SHOW_DEADLINE = 1.0
+
+
+class TrayHost:
+    """tray_host.py serving the watcher on the desktop's bus. Its standard
+    input is a pipe we hold, so it also ends if the test dies."""
+
+    def __init__(self, desktop):
+        self.desktop = desktop
+        self.proc = subprocess.Popen([PYTHON, HOST, "serve"], env=desktop.env, stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        line = self.proc.stdout.readline().strip()
+        if line != "ready":
+            error = self.proc.stderr.read()
+            self.close()
+            raise RuntimeError("tray host did not start: %r %s" % (line, error))
+
+    def run(self, *args, timeout=5.0):
+        """A client command; (exit status, stdout, stderr)."""
+        r = subprocess.run([PYTHON, HOST, "--timeout", str(timeout)] + list(args), env=self.desktop.env,
+                           capture_output=True, text=True, timeout=timeout + 20)
+        return r.returncode, r.stdout, r.stderr
+
+    def json(self, command):
+        status, out, err = self.run(command)
+        if status != 0:
+            raise AssertionError("tray_host.py %s failed: %s" % (command, err))
+        return json.loads(out)
+
+    def click(self, label):
+        status, _, err = self.run("click", label)
+        if status != 0:
+            raise AssertionError("click %r failed: %s" % (label, err))
+
+    def close(self):
+        """Ends the host; returns the lines it printed after "ready" (empty
+        when already closed)."""
+        if self.proc.stdout.closed:
+            return []
+        self.proc.stdin.close()
+        try:
+            self.proc.wait(5)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+        lines = self.proc.stdout.read().splitlines()
+        self.proc.stdout.close()
+        self.proc.stderr.close()
+        return lines
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+def private_folders(desktop):
+    """Tray folders under every place the launcher may make one."""
+    found = []
+    for base in (desktop.env["XDG_RUNTIME_DIR"], desktop.env["TMPDIR"], "/tmp"):
+        found += glob.glob(os.path.join(base, FOLDER_PATTERN))
+    return found
+
+
+def minimise_point(launcher):
+    """Centre of the close confirmation's minimise button (the dialog box is
+    centred, half the window wide within 320..480 px, 220 px high; 24 px
+    padding; two buttons 44 px high, 16 px apart, at its bottom)."""
+    _, _, width, height = launcher.geometry()
+    box_w = min(max(width * 0.5, 320.0), 480.0)
+    left = (width - box_w) / 2 + 24
+    button_w = (box_w - 48 - 16) / 2
+    bottom = (height + 220) / 2 - 24
+    return int(left + button_w / 2), int(bottom - 22)
+
+
+def hide_through_close_dialog(test, launcher):
+    launcher.request_close()
+    launcher.click(*minimise_point(launcher))
+    test.assertTrue(wait_for(lambda: not launcher.is_viewable(), 3), "the window did not hide")
+    test.assertTrue(launcher.running())
+
+
+def seconds_until_shown(launcher, limit=5.0):
+    start = time.monotonic()
+    shown = wait_for(lambda: launcher.is_viewable() and launcher.is_focused(), limit, 0.01)
+    return time.monotonic() - start if shown else None
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        head = f.read(24)
+    if head[:8] != b"\x89PNG\r\n\x1a\n" or head[12:16] != b"IHDR":
+        return None
+    return int.from_bytes(head[16:20], "big"), int.from_bytes(head[20:24], "big")
+
+
+class TrayTest(unittest.TestCase):
+    def assert_silent(self, launcher):
+        self.assertEqual(launcher.stdout(), "")
+        self.assertEqual(launcher.stderr(), "")
+
+    def test_item_menu_clicks_and_quit(self):
+        with Desktop(dbus=True) as desktop, TrayHost(desktop) as host:
+            desktop.write_marker(b"1")
+            with desktop.start() as launcher:
+                launcher.wait_window()
+
+                item = host.json("item")
+                self.assertEqual(item["Id"], "orvane-studio-launcher")
+                self.assertEqual(item["Title"], "Orvane Studio Launcher")
+                self.assertEqual(item["Status"], "Active")
+                self.assertEqual(item["Category"], "ApplicationStatus")
+
+                # The icon: a 256 px PNG alone in a fresh 0700 folder of ours
+                # under XDG_RUNTIME_DIR.
+                icon = item["IconName"]
+                folder = os.path.dirname(icon)
+                self.assertEqual(os.path.dirname(folder), desktop.env["XDG_RUNTIME_DIR"])
+                self.assertTrue(fnmatch.fnmatch(os.path.basename(folder), FOLDER_PATTERN), folder)
+                self.assertEqual(stat.S_IMODE(os.stat(folder).st_mode), 0o700)
+                self.assertEqual(os.listdir(folder), [os.path.basename(icon)])
+                self.assertEqual(png_size(icon), (256, 256))
+
+                entries = host.json("layout")
+                self.assertEqual([(e["type"], e["label"]) for e in entries],
+                                 [("standard", OPEN_LABEL), ("separator", ""), ("standard", GAME_LABEL),
+                                  ("separator", ""), ("standard", QUIT_LABEL)])
+                self.assertEqual([e["icon_size"] for e in entries], [None, None, [16, 16], None, None])
+                self.assertTrue(all(e["enabled"] and e["visible"] for e in entries))
+
+                # Each entry reaches its own action: opening, then a game
+                # (which also brings the window back), then quitting.
+                for label in (OPEN_LABEL, GAME_LABEL):
+                    with self.subTest(label=label):
+                        hide_through_close_dialog(self, launcher)
+                        host.click(label)
+                        elapsed = seconds_until_shown(launcher)
+                        self.assertIsNotNone(elapsed, "the window did not come back")
+                        self.assertLess(elapsed, SHOW_DEADLINE)
+
+                host.click(QUIT_LABEL)
+                self.assertEqual(launcher.wait_exit(10), 0)
+                self.assert_silent(launcher)
+                self.assertFalse(os.path.exists(folder))
+                self.assertEqual(private_folders(desktop), [])
+            lines = host.close()
+            self.assertEqual([line.split()[0] for line in lines], ["registered", "unregistered"])
+
+    def test_without_a_tray_host_it_runs_silently_and_cleans_up_on_close(self):
+        # Also: a relative XDG_RUNTIME_DIR is not trusted, TMPDIR is used.
+        with Desktop(dbus=True) as desktop:
+            with desktop.start(extra_env={"XDG_RUNTIME_DIR": "runtime"}) as launcher:
+                launcher.wait_window()
+                time.sleep(0.5)  # past AppIndicator's fallback to an XEmbed icon
+                self.assertTrue(launcher.running())
+                folders = private_folders(desktop)
+                self.assertEqual([os.path.dirname(f) for f in folders], [desktop.env["TMPDIR"]])
+                self.assertEqual(stat.S_IMODE(os.stat(folders[0]).st_mode), 0o700)
+                # Licence not accepted: closing ends the program the ordinary way.
+                launcher.request_close()
+                self.assertEqual(launcher.wait_exit(10), 0)
+                self.assert_silent(launcher)
+                self.assertEqual(private_folders(desktop), [])
+
+    def test_no_tray_and_no_output_when_the_toolkit_is_unusable(self):
+        cases = [("GTK cannot open its display", {"GDK_BACKEND": "wayland"}),
+                 ("no session bus", {"DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent/bus"})]
+        compiler = shutil.which("cc")
+        with Desktop(dbus=True) as desktop, TrayHost(desktop) as host:
+            if compiler:
+                # Libraries of the AppIndicator names that lack its functions,
+                # found first through the loader's search path.
+                stubs = os.path.join(desktop.tmp, "stubs")
+                os.makedirs(stubs)
+                for name in ("libayatana-appindicator3.so.1", "libappindicator3.so.1"):
+                    subprocess.run([compiler, "-shared", "-o", os.path.join(stubs, name), "-x", "c", "/dev/null"],
+                                   check=True)
+                cases.append(("AppIndicator without its symbols", {"LD_LIBRARY_PATH": stubs}))
+            for name, extra_env in cases:
+                with self.subTest(name), desktop.start(extra_env=extra_env) as launcher:
+                    launcher.wait_window()
+                    status, _, _ = host.run("item", timeout=1.0)
+                    self.assertEqual(status, 1, "an item registered")
+                    self.assertEqual(private_folders(desktop), [])
+                    launcher.request_close()
+                    self.assertEqual(launcher.wait_exit(10), 0)
+                    self.assert_silent(launcher)
+            if not compiler:
+                with self.subTest("AppIndicator without its symbols"):
+                    self.skipTest("no C compiler to build the stand-in libraries")
+
+
+if __name__ == "__main__":
+    unittest.main()
