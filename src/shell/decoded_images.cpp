@@ -55,8 +55,9 @@ void start_decoding(std::span<const DecodeRequest> requests) {
     q->items.push_back(std::move(p));
   }
   queue() = q;
-  // Two workers: one core is busy bringing up the window meanwhile.
-  const unsigned count = std::max(1u, std::min(2u, std::thread::hardware_concurrency()));
+  // One worker: the main thread brings up the window and another thread
+  // rasterises the fonts meanwhile; more would only compete with them.
+  const unsigned count = 1;
   for (unsigned i = 0; i < count; ++i) {
     try {
       q->workers.emplace_back(work, q);

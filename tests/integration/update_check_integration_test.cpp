@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "update_check/endpoint_client.h"
@@ -114,7 +116,7 @@ class VersionServiceTest : public testing::Test {
       untrusted_port_ = ports.at("tls_untrusted");
       plain_port_ = ports.at("plain");
       ca_file_ = ports.at("ca");
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
       setup_error_ = "the version server did not start: '" + line + "'";
     }
   }
