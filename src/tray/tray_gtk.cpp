@@ -16,7 +16,7 @@ namespace orvane {
 namespace {
 
 // The handful of GLib / GTK / AppIndicator types we touch, all opaque.
-struct GObjectHandle;
+struct GErrorRecord;
 struct GtkWidgetHandle;
 struct GdkPixbufHandle;
 struct AppIndicatorHandle;
@@ -35,8 +35,6 @@ constexpr int kAppIndicatorStatusActive = 1;
 constexpr const char* kIndicatorId = "orvane-studio-launcher";
 constexpr int kMenuIconSize = 16;
 constexpr int kTrayIconSize = 256;
-
-struct GErrorRecord;
 
 struct GtkApi {
   // libglib-2.0 and libgio-2.0

@@ -6,17 +6,7 @@
 #include <thread>
 #include <utility>
 
-#include "build_config.h"
-
 namespace orvane {
-
-CheckConfig production_check_config() {
-  CheckConfig config;
-  config.base_url = ORVANE_UPDATE_CHECK_BASE_URL;
-  config.token = ORVANE_UPDATE_CHECK_TOKEN;
-  config.platform = platform_key();
-  return config;
-}
 
 UpdateReceiver spawn_check() { return spawn_check(production_check_config()); }
 

@@ -8,6 +8,7 @@ import os
 import shutil
 import stat
 import subprocess
+import threading
 import time
 import unittest
 
@@ -29,17 +30,33 @@ SHOW_DEADLINE = 1.0
 
 class TrayHost:
     """tray_host.py serving the watcher on the desktop's bus. Its standard
-    input is a pipe we hold, so it also ends if the test dies."""
+    input is a pipe we hold, so it also ends if the test dies. The lines it
+    prints ("registered SERVICE PATH"...) are collected, split, in `lines`."""
 
     def __init__(self, desktop):
         self.desktop = desktop
-        self.proc = subprocess.Popen([PYTHON, HOST, "serve"], env=desktop.env, stdin=subprocess.PIPE,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        err_path = os.path.join(desktop.tmp, "tray_host.err")
+        with open(err_path, "wb") as err:
+            self.proc = subprocess.Popen([PYTHON, HOST, "serve"], env=desktop.env, stdin=subprocess.PIPE,
+                                         stdout=subprocess.PIPE, stderr=err, text=True)
+        self.lines = []
         line = self.proc.stdout.readline().strip()
         if line != "ready":
-            error = self.proc.stderr.read()
             self.close()
-            raise RuntimeError("tray host did not start: %r %s" % (line, error))
+            with open(err_path) as err:
+                raise RuntimeError("tray host did not start: %r %s" % (line, err.read()))
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for line in self.proc.stdout:
+            self.lines.append(line.split())
+
+    def events(self):
+        return [line[0] for line in self.lines]
+
+    def wait_event(self, word, timeout=5.0):
+        return wait_for(lambda: word in self.events(), timeout)
 
     def run(self, *args, timeout=5.0):
         """A client command; (exit status, stdout, stderr)."""
@@ -59,20 +76,17 @@ class TrayHost:
             raise AssertionError("click %r failed: %s" % (label, err))
 
     def close(self):
-        """Ends the host; returns the lines it printed after "ready" (empty
-        when already closed)."""
-        if self.proc.stdout.closed:
-            return []
+        if self.proc.stdin.closed:
+            return
         self.proc.stdin.close()
         try:
             self.proc.wait(5)
         except subprocess.TimeoutExpired:
             self.proc.kill()
             self.proc.wait()
-        lines = self.proc.stdout.read().splitlines()
+        if getattr(self, "reader", None):
+            self.reader.join(5)
         self.proc.stdout.close()
-        self.proc.stderr.close()
-        return lines
 
     def __enter__(self):
         return self
@@ -138,6 +152,7 @@ class TrayTest(unittest.TestCase):
                 self.assertEqual(item["Title"], "Orvane Studio Launcher")
                 self.assertEqual(item["Status"], "Active")
                 self.assertEqual(item["Category"], "ApplicationStatus")
+                self.assertEqual(host.lines[:1], [["registered", item["service"], item["path"]]])
 
                 # The icon: a 256 px PNG alone in a fresh 0700 folder of ours
                 # under XDG_RUNTIME_DIR.
@@ -171,8 +186,8 @@ class TrayTest(unittest.TestCase):
                 self.assert_silent(launcher)
                 self.assertFalse(os.path.exists(folder))
                 self.assertEqual(private_folders(desktop), [])
-            lines = host.close()
-            self.assertEqual([line.split()[0] for line in lines], ["registered", "unregistered"])
+                self.assertTrue(host.wait_event("unregistered"))
+                self.assertEqual(host.events(), ["registered", "unregistered"])
 
     def test_without_a_tray_host_it_runs_silently_and_cleans_up_on_close(self):
         # Also: a relative XDG_RUNTIME_DIR is not trusted, TMPDIR is used.
