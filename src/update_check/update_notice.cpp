@@ -28,7 +28,7 @@ bool is_web_address(std::string_view url) {
   auto starts_with_nocase = [&](std::string_view prefix) {
     return url.size() > prefix.size() &&
            std::equal(prefix.begin(), prefix.end(), url.begin(),
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+                      [](char p, char u) { return std::tolower(static_cast<unsigned char>(u)) == p; });
   };
   if (!starts_with_nocase("https://") && !starts_with_nocase("http://")) return false;
   // No control characters or spaces: the address goes to the opener as is.

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """A local stand-in for the studio's version service, driven by files.
 
-Usage: version_server.py DIR
+Usage: version_server.py DIR [--port N]
 
 Makes two certificate authorities in DIR with the openssl command: a trusted
 one (DIR/ca.pem, handed to the client under test) and an untrusted one. Then
@@ -10,7 +10,9 @@ listens on 127.0.0.1 with four servers and prints one JSON line:
    "ca": "DIR/ca.pem"}
 "tls" and "tls_other" present a certificate for localhost and 127.0.0.1 from
 the trusted authority, "tls_untrusted" the same names from the other one,
-"plain" speaks HTTP without TLS.
+"plain" speaks HTTP without TLS. Every port is picked by the system, except
+the "tls" one when --port N is given (for a client built with a fixed
+address); the program fails if that port is taken.
 
 A request for /t/<id>/... is answered as DIR/scripts/<id>.json says, and
 recorded, before anything is answered, as one JSON line in DIR/log/<id>.jsonl
@@ -27,9 +29,11 @@ recorded, before anything is answered, as one JSON line in DIR/log/<id>.jsonl
   stall          float  ... for this many seconds
 The server ends when its standard input closes, so it never outlives the test.
 """
+import argparse
 import json
 import os
 import re
+import shutil
 import ssl
 import subprocess
 import sys
@@ -154,11 +158,11 @@ class Handler(BaseHTTPRequestHandler):
 class Server(ThreadingHTTPServer):
     daemon_threads = True
 
-    def __init__(self, directory, log_lock, context):
+    def __init__(self, directory, log_lock, context, port=0):
         self.directory = directory
         self.log_lock = log_lock
         self.context = context
-        super().__init__(("127.0.0.1", 0), Handler)
+        super().__init__(("127.0.0.1", port), Handler)
 
     def finish_request(self, request, client_address):
         # The TLS handshake happens here, on the connection's own thread, so
@@ -181,18 +185,33 @@ def tls_context(cert, key):
     return context
 
 
+def parse_arguments(argv):
+    parser = argparse.ArgumentParser(description="A local stand-in for the version service.")
+    parser.add_argument("directory")
+    parser.add_argument("--port", type=int, default=0,
+                        help='a fixed port for the "tls" server (default: any free port)')
+    args = parser.parse_args(argv)
+    if not 0 <= args.port <= 65535:
+        parser.error("--port must be between 0 and 65535")
+    return args
+
+
 def main():
-    directory = os.path.abspath(sys.argv[1])
+    args = parse_arguments(sys.argv[1:])
+    directory = os.path.abspath(args.directory)
     os.makedirs(os.path.join(directory, "scripts"), exist_ok=True)
     os.makedirs(os.path.join(directory, "log"), exist_ok=True)
     with open(os.path.join(directory, "openssl.cnf"), "w") as f:
         f.write(OPENSSL_CONFIG)
-    ca, cert, key = make_authority(directory, "trusted", "Orvane Test CA", 1)
+    trusted_ca, cert, key = make_authority(directory, "trusted", "Orvane Test CA", 1)
+    # The trusted authority under the fixed name a client can be built with.
+    ca = os.path.join(directory, "ca.pem")
+    shutil.copyfile(trusted_ca, ca)
     _, bad_cert, bad_key = make_authority(directory, "untrusted", "Orvane Untrusted CA", 2)
 
     log_lock = threading.Lock()
     servers = {
-        "tls": Server(directory, log_lock, tls_context(cert, key)),
+        "tls": Server(directory, log_lock, tls_context(cert, key), args.port),
         "tls_other": Server(directory, log_lock, tls_context(cert, key)),
         "tls_untrusted": Server(directory, log_lock, tls_context(bad_cert, bad_key)),
         "plain": Server(directory, log_lock, None),
