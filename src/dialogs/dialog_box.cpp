@@ -1,5 +1,6 @@
 #include "dialogs/dialog_box.h"
 
+#include "shell/fonts.h"
 #include "shell/paint.h"
 
 namespace orvane {
@@ -10,6 +11,7 @@ constexpr float kButtonHeight = 44.0f;
 constexpr float kButtonGap = 16.0f;
 constexpr float kButtonRounding = 10.0f;
 constexpr float kButtonTextSize = 15.0f;
+constexpr float kButtonTextInset = 8.0f;
 }  // namespace
 
 DialogLayout dialog_layout(ImVec2 p, ImVec2 size, float box_w, float box_h) {
@@ -35,7 +37,36 @@ void paint_dialog_box(ImDrawList* dl, const DialogLayout& g) {
 
 void paint_dialog_button(ImDrawList* dl, ImVec2 min, ImVec2 max, ImU32 fill, ImU32 text_colour, std::string_view text) {
   fill_rect(dl, min, max, fill, kButtonRounding);
-  draw_text_centred(dl, kButtonTextSize, ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f), text_colour, text);
+  const ImVec2 centre((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f);
+  // A label wider than its button ("Réduire dans la zone de notification"
+  // in a 208 px button) goes onto two centred lines instead of running over
+  // the button's edges.
+  const float room = max.x - min.x - 2 * kButtonTextInset;
+  if (text_size(kButtonTextSize, text).x <= room) {
+    draw_text_centred(dl, kButtonTextSize, centre, text_colour, text);
+    return;
+  }
+  const ImVec2 block = text_size(kButtonTextSize, text, room);
+  float y = centre.y - block.y * 0.5f;
+  note_text(text, ImVec2(centre.x - block.x * 0.5f, y), kButtonTextSize, text_colour);
+  ImFont* font = font_for(kButtonTextSize);
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    // Take the longest run of whole words that fits.
+    size_t end = rest.size();
+    while (text_size(kButtonTextSize, rest.substr(0, end)).x > room) {
+      const size_t space = rest.substr(0, end).find_last_of(' ');
+      if (space == std::string_view::npos || space == 0) break;
+      end = space;
+    }
+    const std::string_view line = rest.substr(0, end);
+    const ImVec2 size = text_size(kButtonTextSize, line);
+    dl->AddText(font, kButtonTextSize, ImVec2(centre.x - size.x * 0.5f, y), to_straight(text_colour), line.data(),
+                line.data() + line.size());
+    y += size.y;
+    rest.remove_prefix(end);
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  }
 }
 
 }  // namespace orvane

@@ -235,6 +235,10 @@ int run_launcher(const WindowOptions& options, const CreateApp& create_app) {
 
   std::uint64_t last_presented = 0;
   int frames_owed = 1;  // the first frame
+  // The pointer as the window's own events place it. The ImGui backend asks
+  // X11 for the global pointer instead, which can lag behind synthetic or
+  // remote input; the events are always right.
+  std::optional<ImVec2> pointer;
   bool running = true;
   while (running) {
     pump_tray_events();
@@ -255,6 +259,10 @@ int run_launcher(const WindowOptions& options, const CreateApp& create_app) {
         ImGui_ImplSDL2_ProcessEvent(&event);
         had_input = true;
         if (event.type == SDL_QUIT) close_requested = true;
+        if (event.type == SDL_MOUSEMOTION) pointer = ImVec2(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
+        if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP)
+          pointer = ImVec2(static_cast<float>(event.button.x), static_cast<float>(event.button.y));
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_LEAVE) pointer.reset();
         if (event.type == SDL_WINDOWEVENT) {
           if (event.window.event == SDL_WINDOWEVENT_CLOSE) close_requested = true;
           if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
@@ -274,6 +282,7 @@ int run_launcher(const WindowOptions& options, const CreateApp& create_app) {
     // The renderer has its copy of the font pixels now.
     if (io.Fonts->TexPixelsRGBA32) io.Fonts->ClearTexData();
     ImGui_ImplSDL2_NewFrame();
+    if (pointer) io.MousePos = *pointer;
     ImGui::NewFrame();
     platform.begin_frame(close_requested);
     update(*app, platform);

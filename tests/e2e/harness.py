@@ -228,6 +228,18 @@ class Launcher:
         self.desktop.x("xdotool", "mousemove", "--window", self.window, str(x), str(y))
         time.sleep(0.15)
 
+    def hover(self, x, y):
+        """Puts the pointer on (x, y) so that the launcher notices it without
+        a click. After an absolute move alone the launcher keeps the old
+        position until the next click or relative motion (SDL's X11 back end
+        caches the global pointer position between raw motion events, and
+        xdotool's absolute moves bring none), so a one-pixel relative nudge
+        there and back follows."""
+        self.desktop.x("xdotool", "mousemove", "--window", self.window, str(x), str(y))
+        self.desktop.x("xdotool", "mousemove_relative", "--", "1", "0")
+        self.desktop.x("xdotool", "mousemove_relative", "--", "-1", "0")
+        time.sleep(0.2)
+
     def click(self, x, y):
         self.desktop.x("xdotool", "mousemove", "--window", self.window, str(x), str(y))
         time.sleep(0.1)
@@ -265,6 +277,16 @@ class Launcher:
         read into memory for pixel checks."""
         path = name if os.path.isabs(name) else os.path.join(self.desktop.tmp, name)
         return Screenshot(self.screenshot(path))
+
+    def capture_until(self, predicate, timeout=5.0, name="shot.png"):
+        """Screenshots until predicate(shot) holds (a busy machine may draw
+        late); returns the last one either way, for the test's asserts."""
+        deadline = time.monotonic() + timeout
+        while True:
+            shot = self.capture(name)
+            if predicate(shot) or time.monotonic() >= deadline:
+                return shot
+            time.sleep(0.1)
 
     def running(self):
         return self.proc.poll() is None

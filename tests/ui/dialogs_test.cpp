@@ -450,3 +450,23 @@ TEST_F(CloseConfirm, QuitKeepsItsColourAndEndsTheGamesThenTheProcess) {
 
 }  // namespace
 }  // namespace orvane::testing
+
+namespace orvane::testing {
+namespace {
+
+// A label wider than its button goes onto two lines inside it.
+TEST(DialogButton, LongLabelStaysInsideItsButton) {
+  AppFixture f(true);
+  f.request_close();
+  const DialogLayout g = close_confirm_layout(ImVec2(0, 0), ImVec2(1280, 720));
+  for (const Shape& s : f.ui.shapes_of(IM_COL32(220, 220, 220, 255))) {
+    EXPECT_GE(s.min.x, g.left_min.x);
+    EXPECT_LE(s.max.x, g.left_max.x);
+    EXPECT_GE(s.min.y, g.left_min.y);
+    EXPECT_LE(s.max.y, g.left_max.y);
+  }
+  EXPECT_GT(f.ui.shapes_of(IM_COL32(220, 220, 220, 255)).size(), 0u);
+}
+
+}  // namespace
+}  // namespace orvane::testing
