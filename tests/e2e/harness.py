@@ -229,15 +229,9 @@ class Launcher:
         time.sleep(0.15)
 
     def hover(self, x, y):
-        """Puts the pointer on (x, y) so that the launcher notices it without
-        a click. After an absolute move alone the launcher keeps the old
-        position until the next click or relative motion (SDL's X11 back end
-        caches the global pointer position between raw motion events, and
-        xdotool's absolute moves bring none), so a one-pixel relative nudge
-        there and back follows."""
+        """Puts the pointer on (x, y), with no click, and lets the launcher
+        draw what that changes (hover colours, or none when parked)."""
         self.desktop.x("xdotool", "mousemove", "--window", self.window, str(x), str(y))
-        self.desktop.x("xdotool", "mousemove_relative", "--", "1", "0")
-        self.desktop.x("xdotool", "mousemove_relative", "--", "-1", "0")
         time.sleep(0.2)
 
     def click(self, x, y):

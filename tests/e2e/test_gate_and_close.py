@@ -72,9 +72,11 @@ class GateTest(Checks):
                 self.assertColour(gate, 700, 590, ACCEPT_DISABLED, tolerance=2)
                 self.assertColour(gate, 900, 590, ACCEPT_DISABLED, tolerance=2)
 
-                # Hovering the decline button lights it up.
+                # Hovering the decline button lights it up, until the pointer leaves.
                 launcher.hover(*DECLINE_AT)
                 self.assertColourSoon(launcher, 400, 590, DECLINE_HOVER)
+                launcher.hover(*PARKED_AT)
+                self.assertColourSoon(launcher, 400, 590, DECLINE)
 
                 # Accept does nothing before the agreement has been read.
                 launcher.click(*ACCEPT_AT)
@@ -131,7 +133,7 @@ class CloseQuestionTest(Checks):
     def assertQuestionShown(self, shot):
         self.assertColour(shot, 660, 410, QUIT)
         self.assertColour(shot, 752, 406, QUIT)
-        self.assertColour(shot, 528, 406, DECLINE)  # the minimise button, above its label
+        self.assertColour(shot, 428, 424, DECLINE)  # the minimise button, left of its label
         self.assertColour(shot, 640, 380, BOX)
 
     def test_close_request_asks_a_second_keeps_the_question_and_minimise_hides(self):
@@ -169,11 +171,15 @@ class CloseQuestionTest(Checks):
                 self.assertQuiet(launcher)
 
     def test_button_labels_stay_inside_their_buttons(self):
-        # Light label pixels on the buttons' row, outside both buttons
-        # (424..631 and 648..855), mean a label runs over its button.
+        # Light label pixels beside the buttons (424..631 and 648..855 wide),
+        # or just above or below them (402..445 high), mean a label runs over
+        # its button.
         def overflow(shot):
-            return sorted({x for y in range(408, 441) for x in list(range(404, 424)) + list(range(632, 648))
-                           + list(range(856, 876)) if max(shot.pixel(x, y)) > 100})
+            beside = {x for y in range(402, 446) for x in list(range(404, 424)) + list(range(632, 648))
+                      + list(range(856, 876)) if max(shot.pixel(x, y)) > 100}
+            above_below = {x for y in list(range(385, 402)) + list(range(446, 462)) for x in range(424, 856)
+                           if max(shot.pixel(x, y)) > 100}
+            return sorted(beside | above_below)
 
         with Desktop() as desktop:
             desktop.write_marker()

@@ -120,6 +120,7 @@ class MainViewTest(unittest.TestCase):
                 self.assertGreater(light_pixels(after_log_in, STATUS_LINE), 50)
                 # The line sits below the requirements card, left of it.
                 self.assertEqual(light_pixels(after_log_in, (160, 680, 360, 700)), 0)
+                self.assertColour(after_log_in, 1095, 32, ACCENT)  # not hovered once the pointer left
 
                 launcher.click(244, 590)  # the action button, above its label
                 launcher.hover(*PARKED_AT)

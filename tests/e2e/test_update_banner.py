@@ -1,0 +1,267 @@
+"""The update banner against the local version service: the e2e build of the
+launcher asks https://localhost:47443/t/e2e/... once at start-up and trusts
+the certificate authority in $ORVANE_UPDATE_SERVICE_DIR/ca.pem. The desktop's
+opener (xdg-open) is a stub that writes down what it was asked to open.
+Positions are client coordinates of the 1280 x 720 window."""
+import json
+import os
+import shutil
+import socket
+import subprocess
+import tempfile
+import time
+import unittest
+
+from harness import ROOT, Desktop, accept_gate, keep_screenshot, wait_for
+
+BINARY = os.environ.get("ORVANE_LAUNCHER_E2E",
+                        os.path.join(ROOT, "build", "tests", "e2e", "orvane-studio-launcher-e2e"))
+SERVICE_DIR = os.environ.get("ORVANE_UPDATE_SERVICE_DIR",
+                             os.path.join(ROOT, "build", "tests", "e2e", "update-service"))
+VERSION_SERVER = os.environ.get("ORVANE_VERSION_SERVER",
+                                os.path.join(ROOT, "tests", "integration", "version_server.py"))
+PORT = 47443
+SCRIPT_ID = "e2e"
+EXPECTED_PATH = "/t/e2e/api/launcher/version?platform=linux-deb"
+DOWNLOAD_URL = "https://example.com/orvane/download"
+
+BANNER = (64, 200, 220)
+BUTTON = (64, 180, 232)  # the dark style's button over the banner, not hovered
+GAME_LIST = (18, 18, 22)
+PARKED_AT = (5, 700)  # nothing to hover there
+
+
+def close_to(actual, expected, tolerance=2):
+    return all(abs(a - e) <= tolerance for a, e in zip(actual, expected))
+
+
+class VersionService:
+    """version_server.py on the launcher's fixed port, answering `body` with
+    status 200 for the e2e build's requests."""
+
+    def __init__(self, body):
+        os.makedirs(os.path.join(SERVICE_DIR, "scripts"), exist_ok=True)
+        os.makedirs(os.path.join(SERVICE_DIR, "log"), exist_ok=True)
+        self.log_path = os.path.join(SERVICE_DIR, "log", SCRIPT_ID + ".jsonl")
+        if os.path.exists(self.log_path):
+            os.remove(self.log_path)
+        script = {"status": 200, "body_hex": json.dumps(body).encode().hex()}
+        with open(os.path.join(SERVICE_DIR, "scripts", SCRIPT_ID + ".json"), "w") as f:
+            json.dump(script, f)
+        self._err = tempfile.TemporaryFile()
+        self.proc = subprocess.Popen(["/usr/bin/python3", VERSION_SERVER, SERVICE_DIR, "--port", str(PORT)],
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self._err)
+        line = self.proc.stdout.readline()
+        if not line:
+            self.stop()
+            self._err.seek(0)
+            raise RuntimeError("the version service did not start: %s" % self._err.read().decode(errors="replace"))
+        info = json.loads(line)
+        if info["tls"] != PORT or info["ca"] != os.path.join(os.path.abspath(SERVICE_DIR), "ca.pem"):
+            self.stop()
+            raise RuntimeError("unexpected version service set-up: %s" % info)
+
+    def requests(self):
+        try:
+            with open(self.log_path) as f:
+                return [json.loads(line) for line in f if line.strip()]
+        except FileNotFoundError:
+            return []
+
+    def stop(self):
+        if not self.proc.stdin.closed:
+            self.proc.stdin.close()  # the server ends when its input closes
+        try:
+            self.proc.wait(10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+        self.proc.stdout.close()
+        self._err.close()
+
+
+class BannerTest(unittest.TestCase):
+    def setUp(self):
+        # The opener stub, first on PATH: one line per run, the argument
+        # count then each argument after a tab.
+        self.stub_dir = tempfile.mkdtemp(prefix="orvane-opener-")
+        self.opened_path = os.path.join(self.stub_dir, "opened.txt")
+        stub = os.path.join(self.stub_dir, "xdg-open")
+        with open(stub, "w") as f:
+            f.write("#!/bin/sh\n"
+                    "{ printf '%%s' \"$#\"; for a in \"$@\"; do printf '\\t%%s' \"$a\"; done; echo; } >> '%s'\n"
+                    % self.opened_path)
+        os.chmod(stub, 0o755)
+        self.addCleanup(shutil.rmtree, self.stub_dir, True)
+
+    # -- helpers ------------------------------------------------------------------
+    def serve(self, version):
+        service = VersionService({"version": version, "download_url": DOWNLOAD_URL})
+        self.addCleanup(service.stop)
+        return service
+
+    def start(self, desktop):
+        env = {"PATH": self.stub_dir + os.pathsep + desktop.env["PATH"]}
+        launcher = desktop.start(BINARY, env)
+        try:
+            launcher.wait_window()
+        except BaseException:
+            launcher.stop()
+            raise
+        return launcher
+
+    def opened(self):
+        try:
+            with open(self.opened_path) as f:
+                return [line.rstrip("\n").split("\t") for line in f]
+        except FileNotFoundError:
+            return []
+
+    def assertColour(self, shot, x, y, expected, tolerance=0):
+        actual = shot.pixel(x, y)
+        self.assertTrue(close_to(actual, expected, tolerance),
+                        "pixel (%d, %d) of %s is %s, expected %s" % (x, y, shot.path, actual, expected))
+
+    def assertOneCheckMade(self, service):
+        requests = wait_for(service.requests, 10)
+        self.assertEqual(len(requests), 1, requests)
+        request = requests[0]
+        self.assertEqual(request["method"], "GET")
+        self.assertEqual(request["path"], EXPECTED_PATH)
+        auth = [v for k, v in request["headers"] if k.lower() == "authorization"]
+        self.assertEqual(auth, ["Bearer e2e-test-token"])
+
+    def assertBannerShown(self, shot):
+        self.assertColour(shot, 1200, 66, BANNER)
+        self.assertColour(shot, 1200, 82, BANNER)
+        self.assertColour(shot, 5, 82, BANNER)
+        self.assertColour(shot, 1279, 90, BANNER)
+        # The game list and the page start under the strip.
+        self.assertColour(shot, 5, 110, GAME_LIST)
+        self.assertNotEqual(shot.pixel(1200, 120), BANNER)
+        self.assertNotEqual(shot.pixel(1200, 101), BANNER)
+
+    def assertNoBanner(self, shot):
+        # The main view, with the game list straight under the top bar (its
+        # selected game's frame, in the same colour as the strip, starts at
+        # y = 81) and the page beside it.
+        self.assertColour(shot, 600, 10, (14, 14, 18))  # the top bar
+        self.assertColour(shot, 160, 580, BANNER)  # the page's action button
+        for y in (66, 74, 82, 90, 98):
+            self.assertColour(shot, 5, y, GAME_LIST)
+            page = [x for x in range(120, 1280) if shot.pixel(x, y) == BANNER]
+            self.assertEqual(page, [], "strip colour at y=%d in %s" % (y, shot.path))
+        self.assertNotEqual(shot.pixel(1200, 82), BANNER)
+
+    def assertNoErrors(self, launcher):
+        self.assertTrue(launcher.running())
+        errors = [line for line in launcher.stderr().splitlines() if line.startswith("Error")]
+        self.assertEqual(errors, [])
+
+    def find_button(self, shot):
+        """(left, right, top, bottom) of the Download button's fill."""
+        row = [x for x in range(300, 700) if close_to(shot.pixel(x, 82), BUTTON)]
+        self.assertTrue(row, "no Download button on y=82 in %s" % shot.path)
+        left, right = row[0], row[-1]
+        column = [y for y in range(64, 100) if close_to(shot.pixel(left + 2, y), BUTTON)]
+        return left, right, column[0], column[-1]
+
+    # -- scenarios ------------------------------------------------------------------
+    def test_newer_version_shows_the_banner_and_download_opens_the_address(self):
+        service = self.serve(" 9.9.9 ")
+        with Desktop() as desktop:
+            desktop.write_marker()
+            with self.start(desktop) as launcher:
+                self.assertOneCheckMade(service)
+
+                def banner_shot():
+                    shot = launcher.capture("banner.png")
+                    return shot if shot.pixel(1200, 82) == BANNER else None
+                launcher.hover(*PARKED_AT)
+                shot = wait_for(banner_shot, 5, 0.2)
+                self.assertTrue(shot, "the banner did not appear")
+                keep_screenshot(shot.path, "banner.png")
+                self.assertBannerShown(shot)
+
+                # "<notice> : v 9.9.9 " from x = 20, then the button after it,
+                # about 20 px high and centred on the strip.
+                ink = [x for x in range(0, 60) if any(shot.pixel(x, y) != BANNER for y in range(70, 95))]
+                self.assertTrue(19 <= ink[0] <= 23, ink[:1])
+                left, right, top, bottom = self.find_button(shot)
+                text_end = max(x for x in range(20, left - 1)
+                               if any(shot.pixel(x, y) != BANNER for y in range(70, 95)))
+                self.assertGreater(left, 300)
+                self.assertTrue(4 <= left - text_end <= 24, (text_end, left))
+                self.assertTrue(40 <= right - left <= 140, (left, right))
+                self.assertTrue(17 <= bottom - top + 1 <= 24, (top, bottom))
+                self.assertLessEqual(abs((top + bottom) / 2 - 82), 2)
+                self.assertEqual(self.opened(), [])  # nothing opened on its own
+
+                centre = ((left + right) // 2, 82)
+                launcher.click(*centre)
+                self.assertTrue(wait_for(self.opened, 5), "the opener was not run")
+                time.sleep(0.5)
+                self.assertEqual(self.opened(), [["1", DOWNLOAD_URL]])
+                launcher.click(*centre)
+                wait_for(lambda: len(self.opened()) >= 2, 5)
+                time.sleep(0.5)
+                self.assertEqual(self.opened(), [["1", DOWNLOAD_URL]] * 2)
+
+                # The banner stays, and the service was asked only once.
+                launcher.hover(*PARKED_AT)
+                self.assertBannerShown(launcher.capture("after-clicks.png"))
+                self.assertEqual(len(service.requests()), 1)
+                self.assertNoErrors(launcher)
+
+    def test_answer_during_the_gate_shows_after_acceptance(self):
+        service = self.serve(" 9.9.9 ")
+        with Desktop() as desktop:
+            with self.start(desktop) as launcher:
+                self.assertOneCheckMade(service)
+                time.sleep(1.0)  # the answer is in, the gate is still up
+                launcher.hover(*PARKED_AT)
+                gate = launcher.capture("gate.png")
+                self.assertColour(gate, 5, 5, (11, 11, 15))
+                strip = [p for p in gate.region(0, 64, 1280, 100) if p == BANNER]
+                self.assertEqual(len(strip), 0, "strip colour in %s" % gate.path)
+                self.assertIsNone(desktop.read_marker())
+
+                accept_gate(launcher)
+                self.assertEqual(wait_for(desktop.read_marker, 5), b"1")
+                # The first picture of the main view already has the banner.
+                launcher.hover(*PARKED_AT)
+                shot = launcher.capture("after-accept.png")
+                self.assertColour(shot, 600, 10, (14, 14, 18))  # the top bar
+                self.assertBannerShown(shot)
+                self.assertEqual(len(service.requests()), 1)
+                self.assertEqual(self.opened(), [])
+                self.assertNoErrors(launcher)
+
+    def test_same_version_shows_no_banner(self):
+        service = self.serve("0.0.1")
+        with Desktop() as desktop:
+            desktop.write_marker()
+            with self.start(desktop) as launcher:
+                self.assertOneCheckMade(service)
+                time.sleep(2.0)
+                launcher.hover(*PARKED_AT)
+                self.assertNoBanner(launcher.capture("same-version.png"))
+                self.assertNoErrors(launcher)
+
+    def test_no_service_shows_no_banner(self):
+        probe = socket.socket()
+        try:
+            self.assertNotEqual(probe.connect_ex(("127.0.0.1", PORT)), 0, "something listens on port %d" % PORT)
+        finally:
+            probe.close()
+        with Desktop() as desktop:
+            desktop.write_marker()
+            with self.start(desktop) as launcher:
+                time.sleep(3.0)
+                launcher.hover(*PARKED_AT)
+                self.assertNoBanner(launcher.capture("no-service.png"))
+                self.assertNoErrors(launcher)
+
+
+if __name__ == "__main__":
+    unittest.main()
