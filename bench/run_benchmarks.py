@@ -13,7 +13,6 @@ from harness import Desktop  # noqa: E402
 
 build = os.path.abspath(sys.argv[1])
 runs = int(sys.argv[2]) if len(sys.argv) > 2 else 11
-TICKS = os.sysconf("SC_CLK_TCK")
 
 
 def summary(values, unit, fmt="%.1f"):
@@ -36,9 +35,16 @@ def timed_run(desktop, binary):
 
 
 def cpu_seconds(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICKS
+    """CPU time of every thread of the process, in nanosecond resolution
+    (the clock-tick figures of /proc/PID/stat are too coarse for idle)."""
+    total = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/schedstat" % (pid, task)) as f:
+                total += int(f.read().split()[0])
+        except FileNotFoundError:
+            pass  # a thread that ended meanwhile
+    return total / 1e9
 
 
 def main():

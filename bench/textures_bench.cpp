@@ -23,6 +23,7 @@ class GlPlatform final : public orvane::Platform {
   void cancel_close() override {}
   void close() override {}
   bool close_requested() const override { return false; }
+  bool window_visible() const override { return true; }
   void request_repaint_after(std::chrono::nanoseconds) override {}
   std::optional<ImTextureID> upload_texture(const std::string&, const std::uint8_t* rgba, std::uint32_t w,
                                             std::uint32_t h) override {

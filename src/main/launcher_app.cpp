@@ -146,6 +146,9 @@ void update(LauncherApp& app, Platform& platform) {
     app.close_dialog_open = true;
   }
 
+  // A hidden window shows nothing, so nothing is drawn for it.
+  if (!platform.window_visible()) return;
+
   if (app.close_dialog_open) {
     begin_panel("central", ImVec2(0, 0), display, kDialogBackdrop);
     draw_close_confirm(app, platform, texts);

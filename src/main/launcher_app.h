@@ -54,7 +54,8 @@ CreationServices default_creation_services();
 std::unique_ptr<LauncherApp> create_launcher_app(Platform& platform, const CreationServices& services);
 
 // The frame routine, called once per frame on the GUI thread between
-// ImGui::NewFrame and ImGui::Render.
+// ImGui::NewFrame and ImGui::Render (while the window is hidden it draws
+// nothing and may be called outside an ImGui frame).
 void update(LauncherApp& app, Platform& platform);
 
 // The number after "launch_game:" when it names a game: an optional "+", one

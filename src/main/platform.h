@@ -24,6 +24,10 @@ class Platform {
   // True when the window's close was requested by this frame's input.
   virtual bool close_requested() const = 0;
 
+  // False while the window is hidden to the notification area: frames then
+  // take tray events and the update result but draw nothing.
+  virtual bool window_visible() const = 0;
+
   // Run the frame routine again after `delay` at the latest.
   virtual void request_repaint_after(std::chrono::nanoseconds delay) = 0;
 

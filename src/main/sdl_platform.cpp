@@ -26,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 
 // The longest the loop sleeps, so the tray's toolkit events are processed
 // and a menu click is seen well within the 250 ms cadence.
-constexpr auto kTraySlice = std::chrono::milliseconds(50);
+constexpr auto kTraySlice = std::chrono::milliseconds(250);
 
 class SdlPlatform final : public Platform {
  public:
@@ -37,6 +37,7 @@ class SdlPlatform final : public Platform {
   void cancel_close() override { close_cancelled_ = true; }
   void close() override { close_command_ = true; }
   bool close_requested() const override { return close_requested_; }
+  bool window_visible() const override { return visible_; }
   void request_repaint_after(std::chrono::nanoseconds delay) override {
     const auto due = Clock::now() + std::chrono::duration_cast<Clock::duration>(delay);
     if (!repaint_due_ || due < *repaint_due_) repaint_due_ = due;
@@ -144,6 +145,20 @@ std::uint64_t fingerprint(const ImDrawData* data) {
   return h;
 }
 
+// What decides which screen a frame shows; a change is drawn in a further frame.
+struct ScreenState {
+  bool accepted, closing, menu_open;
+  Language language;
+  std::size_t selected, status_size;
+  bool has_update;
+  bool operator==(const ScreenState&) const = default;
+};
+
+ScreenState screen_state(const LauncherApp& app) {
+  return {app.eula_is_accepted, app.close_dialog_open, app.language_menu_open, app.language,
+          app.selected_game,    app.status_message.size(), app.update_info.has_value()};
+}
+
 int fail(const char* what) {
   std::fprintf(stderr, "Error: %s: %s\n", what, SDL_GetError());
   return 1;
@@ -246,7 +261,9 @@ int run_launcher(const WindowOptions& options, const CreateApp& create_app) {
     // Sleep until input, the requested repaint, or the next tray slice.
     auto timeout = kTraySlice;
     if (const auto due = platform.repaint_due()) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*due - Clock::now());
+      // Rounded up: waking a fraction of a millisecond early would spin
+      // through zero-length waits until the deadline.
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - Clock::now());
       timeout = std::clamp(left, std::chrono::milliseconds(0), kTraySlice);
     }
     if (frames_owed > 0 || has_menu_events()) timeout = std::chrono::milliseconds(0);
@@ -275,22 +292,34 @@ int run_launcher(const WindowOptions& options, const CreateApp& create_app) {
     const auto due = platform.repaint_due();
     const bool repaint_due = due && Clock::now() >= *due;
     if (!(had_input || repaint_due || frames_owed > 0 || (has_menu_events() && app->eula_is_accepted))) continue;
-    // Input settles over two frames (hover and clicks are seen one frame late).
-    frames_owed = had_input ? 1 : std::max(0, frames_owed - 1);
+    // A press and its release that arrive together are seen over two frames
+    // (the release one frame late), so input earns two more frames.
+    frames_owed = had_input ? 2 : std::max(0, frames_owed - 1);
+    const ScreenState before = screen_state(*app);
 
-    ImGui_ImplOpenGL3_NewFrame();
-    // The renderer has its copy of the font pixels now.
-    if (io.Fonts->TexPixelsRGBA32) io.Fonts->ClearTexData();
-    ImGui_ImplSDL2_NewFrame();
-    if (pointer) io.MousePos = *pointer;
-    ImGui::NewFrame();
+    const bool was_visible = platform.visible();
     platform.begin_frame(close_requested);
-    update(*app, platform);
-    ImGui::Render();
+    if (was_visible) {
+      ImGui_ImplOpenGL3_NewFrame();
+      // The renderer has its copy of the font pixels now.
+      if (io.Fonts->TexPixelsRGBA32) io.Fonts->ClearTexData();
+      ImGui_ImplSDL2_NewFrame();
+      if (pointer) io.MousePos = *pointer;
+      ImGui::NewFrame();
+      update(*app, platform);
+      ImGui::Render();
+    } else {
+      // Hidden: the frame routine only takes tray events and the update
+      // result; no ImGui frame is built for a window nobody sees.
+      update(*app, platform);
+    }
     running = platform.apply_commands();
+    if (platform.visible() != was_visible) frames_owed = std::max(frames_owed, 1);
+    // A click that changed the screen is drawn at once, not at the next input.
+    if (screen_state(*app) != before) frames_owed = std::max(frames_owed, 1);
 
     // Draw and present only what changed, and nothing while hidden.
-    if (running && platform.visible()) {
+    if (running && was_visible && platform.visible()) {
       ImDrawData* data = ImGui::GetDrawData();
       const std::uint64_t print = fingerprint(data);
       if (platform.take_exposed() || print != last_presented) {

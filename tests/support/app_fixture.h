@@ -55,11 +55,15 @@ class AppFixture {
   void frame() {
     ui.frame([this] { update(*app, platform); });
     platform.close_request = false;
+    platform.end_frame();
   }
   void frames(int n) {
     for (int i = 0; i < n; ++i) frame();
   }
-  void click(ImVec2 at) { ui.click(at, [this] { update(*app, platform); }); }
+  void click(ImVec2 at) {
+    ui.click(at, [this] { update(*app, platform); });
+    platform.end_frame();
+  }
   void wheel(float notches) { ui.wheel(notches, [this] { update(*app, platform); }); }
   void request_close() {
     platform.close_request = true;

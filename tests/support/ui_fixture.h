@@ -21,11 +21,20 @@ struct ProcessExit {
 
 class FakePlatform : public Platform {
  public:
-  void set_visible(bool visible) override { commands.push_back(visible ? "visible" : "invisible"); }
+  void set_visible(bool visible) override {
+    commands.push_back(visible ? "visible" : "invisible");
+    pending_visible = visible;
+  }
   void focus() override { commands.push_back("focus"); }
   void cancel_close() override { commands.push_back("cancel_close"); }
   void close() override { commands.push_back("close"); }
   bool close_requested() const override { return close_request; }
+  bool window_visible() const override { return visible; }
+  // Window commands take effect after the frame, as in the program.
+  void end_frame() {
+    if (pending_visible) visible = *pending_visible;
+    pending_visible.reset();
+  }
   void request_repaint_after(std::chrono::nanoseconds delay) override { repaint_after = delay; }
   std::optional<ImTextureID> upload_texture(const std::string& name, const std::uint8_t*, std::uint32_t width,
                                             std::uint32_t height) override;
@@ -34,6 +43,8 @@ class FakePlatform : public Platform {
   [[noreturn]] void exit_process(int status) override { throw ProcessExit{status}; }
 
   bool close_request = false;
+  bool visible = true;
+  std::optional<bool> pending_visible;
   std::optional<std::chrono::nanoseconds> repaint_after;
   std::vector<std::string> commands;
   std::vector<std::string> uploaded;  // texture names, in upload order

@@ -111,9 +111,12 @@ TEST_F(FrameRoutine, MinimiseHidesAndShowLauncherBringsBackTheMainLayout) {
   EXPECT_FALSE(f.app->close_dialog_open);
   EXPECT_EQ(f.platform.commands.back(), "invisible");
   push_menu_event("show_launcher");
-  f.frame();
+  f.frame();  // taken while still hidden: nothing drawn
   EXPECT_EQ(f.platform.commands.back(), "focus");
+  EXPECT_FALSE(shows_main_layout(f.ui));
+  f.frame();  // the window is back: the main layout, not the confirmation
   EXPECT_TRUE(shows_main_layout(f.ui));
+  EXPECT_FALSE(f.ui.shows("Fermer la fenêtre"));
 }
 
 TEST_F(FrameRoutine, QuitChoiceEndsTheProcessWithStatusZero) {
@@ -171,6 +174,29 @@ TEST_F(FrameRoutine, CreationUploadsTheTexturesInOrder) {
   EXPECT_EQ(f.app->language, Language::French);
   f.app.reset();
   EXPECT_TRUE(f.platform.live.empty());  // released with their owners
+}
+
+}  // namespace
+}  // namespace orvane::testing
+
+namespace orvane::testing {
+namespace {
+
+TEST(HiddenWindow, TakesTrayEventsAndTheUpdateButDrawsNothing) {
+  clear_menu_events();
+  AppFixture f(true);
+  f.platform.visible = false;
+  f.sender->send(UpdateAvailable{{"0.5.0", "https://example.com"}});
+  push_menu_event("launch_game:0");
+  f.frame();
+  EXPECT_TRUE(f.ui.shapes().empty());
+  EXPECT_TRUE(f.app->update_info);
+  EXPECT_EQ(f.app->status_message, "Quillmarch (pas encore implémenté)");
+  EXPECT_TRUE(f.platform.repaint_after);  // the 250 ms cadence goes on
+  EXPECT_TRUE(f.platform.visible);        // the game item brought the window back
+  f.frame();
+  EXPECT_TRUE(f.ui.shows("Une nouvelle version du launcher est disponible : v0.5.0"));
+  clear_menu_events();
 }
 
 }  // namespace
