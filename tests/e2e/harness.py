@@ -10,7 +10,6 @@ import argparse
 import os
 import shutil
 import signal
-import socket
 import subprocess
 import tempfile
 import time
@@ -22,13 +21,6 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 
 def default_binary():
     return os.environ.get("ORVANE_LAUNCHER", os.path.join(ROOT, "build", "orvane-studio-launcher"))
-
-
-def _free_display():
-    for n in range(80, 400):
-        if not os.path.exists("/tmp/.X11-unix/X%d" % n) and not os.path.exists("/tmp/.X%d-lock" % n):
-            return n
-    raise RuntimeError("no free X display number")
 
 
 def wait_for(predicate, timeout=10.0, interval=0.05):
@@ -59,7 +51,20 @@ class Desktop:
         runtime = os.path.join(self.tmp, "runtime")
         os.makedirs(os.path.join(home, ".config"))
         os.makedirs(runtime, mode=0o700)
-        self.display_number = _free_display()
+        # Xvfb picks a free display number itself and tells it through a
+        # pipe, so tests running side by side never share a display.
+        read_end, write_end = os.pipe()
+        xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % self.size, "-nolisten", "tcp",
+             "-noreset"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
+        os.close(write_end)
+        self.procs.append(xvfb)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.display_number = int(number)
         env = {
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
             "HOME": home,
@@ -73,12 +78,6 @@ class Desktop:
         }
         os.makedirs(env["TMPDIR"])
         self.env = env
-        xvfb = subprocess.Popen(
-            ["Xvfb", env["DISPLAY"], "-screen", "0", "%dx%dx24" % self.size, "-nolisten", "tcp", "-noreset"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.procs.append(xvfb)
-        if not wait_for(lambda: os.path.exists("/tmp/.X11-unix/X%d" % self.display_number), 10):
-            raise RuntimeError("Xvfb did not start")
         if self.dbus:
             out = subprocess.check_output(
                 ["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"], env=env, text=True)
