@@ -5,6 +5,7 @@
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -171,7 +172,10 @@ int run_launcher(const WindowOptions& options, const CreateApp& create_app) {
   // at the usual pixel scale; a HiDPI screen rebuilds them below.
   constexpr float kAssumedScale = 1.0f;
   auto atlas = std::make_unique<ImFontAtlas>();
-  std::thread font_thread([a = atlas.get()] { build_font_atlas(*a, kAssumedScale); });
+  std::thread font_thread([a = atlas.get()] {
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);  // the window comes first
+    build_font_atlas(*a, kAssumedScale);
+  });
   struct JoinFonts {
     std::thread& t;
     ~JoinFonts() {

@@ -1,5 +1,8 @@
 #include "shell/decoded_images.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <system_error>
@@ -32,6 +35,8 @@ DecodeQueue*& queue() {
 }
 
 void work(DecodeQueue* q) {
+  // Below the main thread, which is bringing up the window meanwhile.
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
   for (std::size_t i = q->next.fetch_add(1); i < q->items.size(); i = q->next.fetch_add(1)) {
     auto image = load_rgba(q->items[i].path);
     q->items[i].promise.set_value(image ? std::make_shared<RgbaImage>(std::move(*image)) : nullptr);
