@@ -7,8 +7,12 @@ namespace orvane {
 namespace {
 
 // The assistant and its vendor are build settings; the sentence around them is ours.
-constexpr std::string_view kAiDisclosureEn = "Developed with the help of an AI assistant (" ORVANE_AI_ASSISTANT ", " ORVANE_AI_VENDOR ")";
-constexpr std::string_view kAiDisclosureFr = "Développé avec l'aide d'un assistant IA (" ORVANE_AI_ASSISTANT ", " ORVANE_AI_VENDOR ")";
+constexpr std::string_view kAiDisclosureEn =
+    "AI-assisted development: this launcher was developed with the help of an AI assistant (" ORVANE_AI_ASSISTANT
+    ", " ORVANE_AI_VENDOR ")";
+constexpr std::string_view kAiDisclosureFr =
+    "Développement assisté par IA : ce launcher a été développé avec l'aide d'un assistant IA (" ORVANE_AI_ASSISTANT
+    ", " ORVANE_AI_VENDOR ")";
 
 constexpr TextSet kFrench{
     .log_in = "Se connecter",

@@ -28,7 +28,8 @@ TEST(Texts, EachLanguageHasItsOwnWords) {
 TEST(Texts, AiDisclosureNamesTheAssistantTheSameWayInBothLanguages) {
   const auto fr = build_text_set(Language::French).ai_disclosure;
   const auto en = build_text_set(Language::English).ai_disclosure;
-  EXPECT_NE(fr.find("IA"), std::string_view::npos);
+  EXPECT_TRUE(en.starts_with("AI-assisted development"));
+  EXPECT_TRUE(fr.starts_with("Développement assisté par IA"));
   const auto paren = [](std::string_view s) { return s.substr(s.rfind(" (")); };
   EXPECT_EQ(paren(fr), paren(en));
   EXPECT_TRUE(en.ends_with(")"));
