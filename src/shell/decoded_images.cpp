@@ -92,7 +92,12 @@ SharedImage take_decoded(std::string_view path) {
       } else {
         image = p.result.get();
       }
-      if (--p.uses_left == 0) p.result = {};
+      if (--p.uses_left == 0) {
+        // The promise's shared state holds the pixels too: let go of both,
+        // so the last taker's reference is the only one left.
+        p.result = {};
+        p.promise = std::promise<SharedImage>();
+      }
       return image;
     }
   }
