@@ -219,13 +219,18 @@ class TrayTest(unittest.TestCase):
                     subprocess.run([compiler, "-shared", "-o", os.path.join(stubs, name), "-x", "c", "/dev/null"],
                                    check=True)
                 cases.append(("AppIndicator without its symbols", {"LD_LIBRARY_PATH": stubs}))
+            desktop.write_marker(b"1")
             for name, extra_env in cases:
                 with self.subTest(name), desktop.start(extra_env=extra_env) as launcher:
                     launcher.wait_window()
                     status, _, _ = host.run("item", timeout=1.0)
                     self.assertEqual(status, 1, "an item registered")
                     self.assertEqual(private_folders(desktop), [])
+                    # The close confirmation still works without a tray.
                     launcher.request_close()
+                    shot = launcher.capture_until(lambda shot: shot.pixel(752, 410) == (200, 60, 60), 5.0)
+                    self.assertEqual(shot.pixel(752, 410), (200, 60, 60), "no close confirmation")
+                    launcher.click(752, 424)  # quit completely
                     self.assertEqual(launcher.wait_exit(10), 0)
                     self.assert_silent(launcher)
             if not compiler:
