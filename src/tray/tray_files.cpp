@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,28 @@ TrayFilesRecord g_record;
 bool g_atexit_registered = false;
 
 void remove_at_exit() { remove_tray_files(); }
+
+// A launcher ended by a signal (logout, `kill`) removes its icon too, then
+// ends the way the signal asks. unlink and rmdir are safe in a handler and
+// the record is plain memory.
+void remove_on_signal(int signal_number) {
+  remove_tray_files();
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
+void install_signal_cleanup() {
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    struct sigaction current {};
+    // Leave alone a signal someone chose to ignore (nohup, a parent's choice).
+    if (sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = remove_on_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    sigaction(signal_number, &action, nullptr);
+  }
+}
 
 bool usable_directory(const char* path) {
   if (!path || path[0] != '/') return false;
@@ -112,7 +135,10 @@ std::optional<std::string> write_private_icon(const std::uint8_t* rgba, std::uin
   if (!mkdtemp(folder.data())) return std::nullopt;
   std::memcpy(g_record.folder, folder.c_str(), folder.size() + 1);
   g_record.folder_present = true;
-  if (!g_atexit_registered) g_atexit_registered = std::atexit(remove_at_exit) == 0;
+  if (!g_atexit_registered) {
+    g_atexit_registered = std::atexit(remove_at_exit) == 0;
+    install_signal_cleanup();
+  }
 
   const std::string file = folder + file_suffix;
   std::memcpy(g_record.file, file.c_str(), file.size() + 1);

@@ -5,6 +5,7 @@ import fnmatch
 import glob
 import json
 import os
+import signal
 import shutil
 import stat
 import subprocess
@@ -203,6 +204,17 @@ class TrayTest(unittest.TestCase):
                 launcher.request_close()
                 self.assertEqual(launcher.wait_exit(10), 0)
                 self.assert_silent(launcher)
+                self.assertEqual(private_folders(desktop), [])
+
+    def test_a_terminated_launcher_leaves_no_icon_behind(self):
+        # Logout or `kill` end the launcher with a signal: the icon goes too.
+        with Desktop(dbus=True) as desktop, TrayHost(desktop) as host:
+            with desktop.start() as launcher:
+                launcher.wait_window()
+                self.assertTrue(host.wait_event("registered"))
+                self.assertEqual(len(private_folders(desktop)), 1)
+                launcher.proc.terminate()
+                self.assertEqual(launcher.wait_exit(10), -signal.SIGTERM)
                 self.assertEqual(private_folders(desktop), [])
 
     def test_no_tray_and_no_output_when_the_toolkit_is_unusable(self):
