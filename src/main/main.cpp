@@ -4,6 +4,9 @@
 #include "main/sdl_platform.h"
 #include "shell/decoded_images.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <vector>
 
 int main() {
@@ -30,9 +33,14 @@ int main() {
   options.height = options.min_height = 720;
   options.icon_path = "branding/app_icon.png";
   // Run until the window closes; the quit paths end the process themselves.
-  return orvane::run_launcher(options, [](orvane::Platform& platform) {
+  const int status = orvane::run_launcher(options, [](orvane::Platform& platform) {
     auto app = orvane::create_launcher_app(platform, orvane::default_creation_services());
     orvane::finish_decoding();
     return app;
   });
+  // The update check may still be waiting for the service on its detached
+  // thread; ending here, without the libraries' exit handlers (OpenSSL's
+  // among them), cannot pull anything from under it.
+  std::fflush(nullptr);
+  _exit(status);
 }

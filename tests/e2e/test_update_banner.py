@@ -39,13 +39,15 @@ class VersionService:
     """version_server.py on the launcher's fixed port, answering `body` with
     status 200 for the e2e build's requests."""
 
-    def __init__(self, body):
+    def __init__(self, body, head_delay=0.0):
         os.makedirs(os.path.join(SERVICE_DIR, "scripts"), exist_ok=True)
         os.makedirs(os.path.join(SERVICE_DIR, "log"), exist_ok=True)
         self.log_path = os.path.join(SERVICE_DIR, "log", SCRIPT_ID + ".jsonl")
         if os.path.exists(self.log_path):
             os.remove(self.log_path)
         script = {"status": 200, "body_hex": json.dumps(body).encode().hex()}
+        if head_delay:
+            script["head_delay"] = head_delay
         with open(os.path.join(SERVICE_DIR, "scripts", SCRIPT_ID + ".json"), "w") as f:
             json.dump(script, f)
         self._err = tempfile.TemporaryFile()
@@ -261,6 +263,23 @@ class BannerTest(unittest.TestCase):
                 launcher.hover(*PARKED_AT)
                 self.assertNoBanner(launcher.capture("no-service.png"))
                 self.assertNoErrors(launcher)
+
+
+    def test_declining_while_the_service_is_slow_ends_at_once_with_status_0(self):
+        # The check is still waiting for its answer on its own thread when the
+        # user declines the agreement: the launcher ends cleanly anyway.
+        service = VersionService({"version": "9.9.9", "download_url": DOWNLOAD_URL}, head_delay=20.0)
+        self.addCleanup(service.stop)
+        with Desktop() as desktop:
+            with self.start(desktop) as launcher:
+                deadline = time.monotonic() + 5
+                while not service.requests() and time.monotonic() < deadline:
+                    time.sleep(0.1)
+                self.assertEqual(len(service.requests()), 1)
+                launcher.click(468, 604)  # "Je refuse et quitte"
+                self.assertEqual(launcher.wait_exit(5), 0)
+                self.assertEqual(launcher.stderr(), "")
+                self.assertIsNone(desktop.read_marker())
 
 
 if __name__ == "__main__":
