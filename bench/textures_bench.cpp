@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "library/catalogue.h"
+#include "main/gl_textures.h"
 #include "main/platform.h"
 #include "shell/assets.h"
 #include "shell/textures.h"
@@ -27,19 +28,9 @@ class GlPlatform final : public orvane::Platform {
   void request_repaint_after(std::chrono::nanoseconds) override {}
   std::optional<ImTextureID> upload_texture(const std::string&, const std::uint8_t* rgba, std::uint32_t w,
                                             std::uint32_t h) override {
-    GLuint id = 0;
-    glGenTextures(1, &id);
-    glBindTexture(GL_TEXTURE_2D, id);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, rgba);
-    return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(id));
+    return orvane::upload_gl_texture(rgba, w, h);
   }
-  void release_texture(ImTextureID id) override {
-    const GLuint name = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(id));
-    glDeleteTextures(1, &name);
-  }
+  void release_texture(ImTextureID id) override { orvane::release_gl_texture(id); }
   void open_url(const std::string&) override {}
   [[noreturn]] void exit_process(int status) override { std::exit(status); }
 };

@@ -46,26 +46,24 @@ void paint_dialog_button(ImDrawList* dl, ImVec2 min, ImVec2 max, ImU32 fill, ImU
     draw_text_centred(dl, kButtonTextSize, centre, text_colour, text);
     return;
   }
+  // The lines break where the toolkit's own wrapping breaks them; each is
+  // centred on its own.
   const ImVec2 block = text_size(kButtonTextSize, text, room);
   float y = centre.y - block.y * 0.5f;
   note_text(text, ImVec2(centre.x - block.x * 0.5f, y), kButtonTextSize, text_colour);
   ImFont* font = font_for(kButtonTextSize);
-  std::string_view rest = text;
-  while (!rest.empty()) {
-    // Take the longest run of whole words that fits.
-    size_t end = rest.size();
-    while (text_size(kButtonTextSize, rest.substr(0, end)).x > room) {
-      const size_t space = rest.substr(0, end).find_last_of(' ');
-      if (space == std::string_view::npos || space == 0) break;
-      end = space;
-    }
-    const std::string_view line = rest.substr(0, end);
-    const ImVec2 size = text_size(kButtonTextSize, line);
-    dl->AddText(font, kButtonTextSize, ImVec2(centre.x - size.x * 0.5f, y), to_straight(text_colour), line.data(),
-                line.data() + line.size());
-    y += size.y;
-    rest.remove_prefix(end);
-    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  const float scale = kButtonTextSize / font->FontSize;
+  const char* end = text.data() + text.size();
+  for (const char* line = text.data(); line < end;) {
+    const char* next = font->CalcWordWrapPositionA(scale, line, end, room);
+    if (next == line) ++next;  // a single glyph wider than the room
+    const char* line_end = next;
+    while (line_end > line && line_end[-1] == ' ') --line_end;
+    const float width = text_size(kButtonTextSize, std::string_view(line, static_cast<size_t>(line_end - line))).x;
+    dl->AddText(font, kButtonTextSize, ImVec2(centre.x - width * 0.5f, y), to_straight(text_colour), line, line_end);
+    y += kButtonTextSize;
+    line = next;
+    while (line < end && *line == ' ') ++line;
   }
 }
 

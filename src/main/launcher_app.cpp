@@ -7,6 +7,7 @@
 #include "dialogs/eula_gate.h"
 #include "library/game_page.h"
 #include "library/main_layout.h"
+#include "shell/assets.h"
 #include "shell/layout.h"
 #include "shell/paint.h"
 #include "shell/settings.h"
@@ -22,6 +23,11 @@ using namespace std::chrono_literals;
 
 constexpr auto kRepaintInterval = 250ms;
 constexpr std::string_view kLaunchGamePrefix = "launch_game:";
+constexpr std::string_view kLogoPath = "branding/logo.png";
+constexpr std::string_view kWindowsBadgePath = "branding/os_windows.png";
+constexpr std::string_view kLinuxBadgePath = "branding/os_linux.png";
+constexpr std::string_view kMacosBadgePath = "branding/os_macos.png";
+constexpr std::string_view kAiLabelPath = "branding/eu_ai_label.png";
 constexpr ImU32 kTopBarFill = rgba(14, 14, 18);
 constexpr ImU32 kGameListFill = rgba(18, 18, 22);
 
@@ -93,6 +99,21 @@ std::optional<std::size_t> parse_game_index(std::string_view rest, std::size_t g
   return static_cast<std::size_t>(value);
 }
 
+std::vector<DecodeRequest> startup_pictures(const std::vector<GameEntry>& games) {
+  // The order of the creation routine below: the window icon first, then
+  // each game's icon (tile and menu item) and background, then the tray's
+  // icon is taken again, then the interface textures.
+  std::vector<DecodeRequest> requests = {{kAppIconPath, 2}};
+  for (const GameEntry& game : games) {
+    requests.push_back({game.icon_path, 2});
+    requests.push_back({game.background_path, 1});
+  }
+  for (std::string_view path : {kLogoPath, kWindowsBadgePath, kLinuxBadgePath}) requests.push_back({path, 1});
+  requests.push_back({kMacosBadgePath, 2});  // the colour badge and its grey form
+  requests.push_back({kAiLabelPath, 1});
+  return requests;
+}
+
 CreationServices default_creation_services() {
   CreationServices services;
   services.build_tray = [](const std::vector<GameEntry>& games) { return build_tray(games); };
@@ -109,12 +130,12 @@ std::unique_ptr<LauncherApp> create_launcher_app(Platform& platform, const Creat
   // 2-3. The tray menu and icon; absent on any failure.
   if (services.build_tray) app->tray = services.build_tray(app->games);
   // 4. The interface textures, in this order.
-  app->logo_texture = load_texture(platform, "logo", "branding/logo.png");
-  app->os_windows_texture = load_texture(platform, "os_windows", "branding/os_windows.png");
-  app->os_linux_texture = load_texture(platform, "os_linux", "branding/os_linux.png");
-  app->os_macos_texture = load_texture(platform, "os_macos", "branding/os_macos.png");
-  app->os_macos_gray_texture = load_greyscale_texture(platform, "os_macos_gray", "branding/os_macos.png");
-  app->eu_ai_label_texture = load_texture(platform, "eu_ai_label", "branding/eu_ai_label.png");
+  app->logo_texture = load_texture(platform, "logo", kLogoPath);
+  app->os_windows_texture = load_texture(platform, "os_windows", kWindowsBadgePath);
+  app->os_linux_texture = load_texture(platform, "os_linux", kLinuxBadgePath);
+  app->os_macos_texture = load_texture(platform, "os_macos", kMacosBadgePath);
+  app->os_macos_gray_texture = load_greyscale_texture(platform, "os_macos_gray", kMacosBadgePath);
+  app->eu_ai_label_texture = load_texture(platform, "eu_ai_label", kAiLabelPath);
   // 5. The licence flag from the marker.
   app->eula_is_accepted = services.read_acceptance ? services.read_acceptance() : false;
   // 6. The update check.

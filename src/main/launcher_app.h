@@ -13,6 +13,7 @@
 #include "dialogs/texts.h"
 #include "library/catalogue.h"
 #include "main/platform.h"
+#include "shell/decoded_images.h"
 #include "shell/textures.h"
 #include "tray/tray.h"
 #include "update_check/update_types.h"
@@ -52,6 +53,10 @@ CreationServices default_creation_services();
 // and icon, the six interface textures, the acceptance marker, the update
 // check. Never fails: whatever cannot be made stays absent.
 std::unique_ptr<LauncherApp> create_launcher_app(Platform& platform, const CreationServices& services);
+
+// Every picture the creation routine uses, in the order it uses them, with
+// how many times each is taken: what start-up decodes ahead.
+std::vector<DecodeRequest> startup_pictures(const std::vector<GameEntry>& games);
 
 // The frame routine, called once per frame on the GUI thread between
 // ImGui::NewFrame and ImGui::Render (while the window is hidden it draws

@@ -2,36 +2,26 @@
 #include "library/catalogue.h"
 #include "main/launcher_app.h"
 #include "main/sdl_platform.h"
+#include "shell/assets.h"
 #include "shell/decoded_images.h"
 
 #include <unistd.h>
 
 #include <cstdio>
-#include <vector>
 
 int main() {
   // Decode the pictures of start-up in the background, in the order they are
   // needed, while the window comes up. Each is decoded once: the app icon
   // serves the window and the tray, a game's icon its tile and its menu
   // item, the macOS badge its colour and its grey texture.
-  const auto games = orvane::build_catalogue();
-  std::vector<orvane::DecodeRequest> requests = {{"branding/app_icon.png", 2}};
-  for (const auto& game : games) {
-    requests.push_back({game.icon_path, 2});
-    requests.push_back({game.background_path, 1});
-  }
-  for (const char* path : {"branding/logo.png", "branding/os_windows.png", "branding/os_linux.png"})
-    requests.push_back({path, 1});
-  requests.push_back({"branding/os_macos.png", 2});
-  requests.push_back({"branding/eu_ai_label.png", 1});
-  orvane::start_decoding(requests);
+  orvane::start_decoding(orvane::startup_pictures(orvane::build_catalogue()));
 
   orvane::WindowOptions options;
   options.title = "Orvane Studio Launcher";
   // 1280 x 720, and never smaller; the icon when its picture decodes.
   options.width = options.min_width = 1280;
   options.height = options.min_height = 720;
-  options.icon_path = "branding/app_icon.png";
+  options.icon_path = orvane::kAppIconPath;
   // Run until the window closes; the quit paths end the process themselves.
   const int status = orvane::run_launcher(options, [](orvane::Platform& platform) {
     auto app = orvane::create_launcher_app(platform, orvane::default_creation_services());

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <thread>
 
+#include "main/gl_textures.h"
 #include "shell/decoded_images.h"
 #include "shell/fonts.h"
 #include "tray/menu_events.h"
@@ -46,31 +47,11 @@ class SdlPlatform final : public Platform {
 
   std::optional<ImTextureID> upload_texture(const std::string&, const std::uint8_t* rgba, std::uint32_t width,
                                             std::uint32_t height) override {
-    GLuint id = 0;
-    glGenTextures(1, &id);
-    if (id == 0) return std::nullopt;
-    GLint previous = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-    glBindTexture(GL_TEXTURE_2D, id);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, rgba);
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
-    if (glGetError() != GL_NO_ERROR) {
-      glDeleteTextures(1, &id);
-      return std::nullopt;
-    }
-    return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(id));
+    return upload_gl_texture(rgba, width, height);
   }
 
   void release_texture(ImTextureID id) override {
-    if (!gl_alive_) return;
-    const GLuint name = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(id));
-    glDeleteTextures(1, &name);
+    if (gl_alive_) release_gl_texture(id);
   }
 
   void open_url(const std::string& url) override { SDL_OpenURL(url.c_str()); }
@@ -144,20 +125,6 @@ std::uint64_t fingerprint(const ImDrawData* data) {
     }
   }
   return h;
-}
-
-// What decides which screen a frame shows; a change is drawn in a further frame.
-struct ScreenState {
-  bool accepted, closing, menu_open;
-  Language language;
-  std::size_t selected, status_size;
-  bool has_update;
-  bool operator==(const ScreenState&) const = default;
-};
-
-ScreenState screen_state(const LauncherApp& app) {
-  return {app.eula_is_accepted, app.close_dialog_open, app.language_menu_open, app.language,
-          app.selected_game,    app.status_message.size(), app.update_info.has_value()};
 }
 
 int fail(const char* what) {
@@ -297,9 +264,9 @@ int run_launcher(const WindowOptions& options, const CreateApp& create_app) {
     const bool repaint_due = due && Clock::now() >= *due;
     if (!(had_input || repaint_due || frames_owed > 0 || (has_menu_events() && app->eula_is_accepted))) continue;
     // A press and its release that arrive together are seen over two frames
-    // (the release one frame late), so input earns two more frames.
+    // (the release one frame late), and what the click changed is drawn in
+    // the frame after that: input earns two more frames.
     frames_owed = had_input ? 2 : std::max(0, frames_owed - 1);
-    const ScreenState before = screen_state(*app);
 
     const bool was_visible = platform.visible();
     platform.begin_frame(close_requested);
@@ -319,8 +286,6 @@ int run_launcher(const WindowOptions& options, const CreateApp& create_app) {
     }
     running = platform.apply_commands();
     if (platform.visible() != was_visible) frames_owed = std::max(frames_owed, 1);
-    // A click that changed the screen is drawn at once, not at the next input.
-    if (screen_state(*app) != before) frames_owed = std::max(frames_owed, 1);
 
     // Draw and present only what changed, and nothing while hidden.
     if (running && was_visible && platform.visible()) {

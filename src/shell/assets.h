@@ -25,6 +25,9 @@ struct Assets {
   static const AssetEntry* get(std::string_view path);
 };
 
+// The application's icon: the window's and the tray's.
+inline constexpr std::string_view kAppIconPath = "branding/app_icon.png";
+
 // The UI font (from the Debian font package), embedded beside the assets.
 std::span<const std::uint8_t> embedded_ui_font();
 

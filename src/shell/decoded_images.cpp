@@ -3,7 +3,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <system_error>
 #include <future>
@@ -21,12 +20,14 @@ struct Pending {
   std::shared_future<SharedImage> result;
 };
 
-// Written by the main thread only; the workers read the paths and fulfil
-// the promises, handing out work through one atomic counter.
+// Written by the main thread only; the worker reads the paths and fulfils
+// the promises. `next` is the first picture nobody has claimed: the worker
+// and the main thread (for a picture it needs before the worker got to it)
+// both claim through it.
 struct DecodeQueue {
   std::vector<Pending> items;
   std::atomic<std::size_t> next{0};
-  std::vector<std::thread> workers;
+  std::thread worker;
 };
 
 DecodeQueue*& queue() {
@@ -34,18 +35,16 @@ DecodeQueue*& queue() {
   return instance;
 }
 
-void work(DecodeQueue* q) {
-  // Below the main thread, which is bringing up the window meanwhile.
-  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
-  for (std::size_t i = q->next.fetch_add(1); i < q->items.size(); i = q->next.fetch_add(1)) {
-    auto image = load_rgba(q->items[i].path);
-    q->items[i].promise.set_value(image ? std::make_shared<RgbaImage>(std::move(*image)) : nullptr);
-  }
-}
-
 SharedImage decode_now(std::string_view path) {
   auto image = load_rgba(path);
   return image ? std::make_shared<RgbaImage>(std::move(*image)) : nullptr;
+}
+
+void work(DecodeQueue* q) {
+  // Below the main thread, which is bringing up the window meanwhile.
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+  for (std::size_t i = q->next.fetch_add(1); i < q->items.size(); i = q->next.fetch_add(1))
+    q->items[i].promise.set_value(decode_now(q->items[i].path));
 }
 
 }  // namespace
@@ -59,21 +58,15 @@ void start_decoding(std::span<const DecodeRequest> requests) {
     p.result = p.promise.get_future().share();
     q->items.push_back(std::move(p));
   }
-  queue() = q;
   // One worker: the main thread brings up the window and another thread
   // rasterises the fonts meanwhile; more would only compete with them.
-  const unsigned count = 1;
-  for (unsigned i = 0; i < count; ++i) {
-    try {
-      q->workers.emplace_back(work, q);
-    } catch (const std::system_error&) {
-      break;  // whatever is not decoded ahead is decoded when it is taken
-    }
+  try {
+    q->worker = std::thread(work, q);
+  } catch (const std::system_error&) {
+    delete q;  // every picture is then decoded when it is taken
+    return;
   }
-  if (q->workers.empty()) {
-    delete q;
-    queue() = nullptr;
-  }
+  queue() = q;
 }
 
 SharedImage take_decoded(std::string_view path) {
@@ -82,7 +75,6 @@ SharedImage take_decoded(std::string_view path) {
     for (std::size_t i = 0; i < q->items.size(); ++i) {
       Pending& p = q->items[i];
       if (p.path != path || p.uses_left <= 0) continue;
-      if (!p.result.valid()) break;
       // A picture no worker has picked up yet is claimed and decoded here.
       SharedImage image;
       std::size_t expected = i;
@@ -107,7 +99,7 @@ SharedImage take_decoded(std::string_view path) {
 void finish_decoding() {
   DecodeQueue* q = queue();
   if (!q) return;
-  for (std::thread& t : q->workers) t.join();
+  q->worker.join();
   delete q;
   queue() = nullptr;
 }

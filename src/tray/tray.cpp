@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "shell/assets.h"
 #include "shell/decoded_images.h"
 
 namespace orvane {
@@ -22,7 +23,7 @@ std::vector<TrayMenuItem> build_tray_menu(const std::vector<GameEntry>& games) {
 
 std::unique_ptr<TrayIcon> build_tray(const std::vector<GameEntry>& games) {
   auto menu = build_tray_menu(games);
-  const SharedImage icon = take_decoded("branding/app_icon.png");
+  const SharedImage icon = take_decoded(kAppIconPath);
   if (!icon) return nullptr;  // no icon image: no tray at all
   return create_tray_icon(std::move(menu), *icon, "Orvane Studio Launcher");
 }
