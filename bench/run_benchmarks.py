@@ -5,14 +5,12 @@ import platform
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 from harness import Desktop  # noqa: E402
 
-build = os.path.abspath(sys.argv[1])
-runs = int(sys.argv[2]) if len(sys.argv) > 2 else 11
 
 
 def summary(values, unit, fmt="%.1f"):
@@ -21,17 +19,18 @@ def summary(values, unit, fmt="%.1f"):
 
 
 def timed_run(desktop, binary):
-    """Wall time to exit (the binary exits after its first presented frame) and peak RSS."""
-    out = tempfile.NamedTemporaryFile(delete=False)
-    out.close()
-    t0 = time.perf_counter()
-    subprocess.run(["/usr/bin/time", "-f", "%M", "-o", out.name, binary], env=desktop.env,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, timeout=60)
-    wall = (time.perf_counter() - t0) * 1000.0
-    with open(out.name) as f:
-        rss_kib = int(f.read().strip().splitlines()[-1])
-    os.unlink(out.name)
-    return wall, rss_kib / 1024.0
+    """Time from just before the process is started to its first presented
+    frame (the binary prints the monotonic clock once the frame is on screen,
+    then exits), and the process's peak resident memory."""
+    t0 = time.monotonic()
+    proc = subprocess.Popen([binary], env=desktop.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    out = proc.stdout.read()
+    _, status, usage = os.wait4(proc.pid, 0)
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    presented = [line.rsplit(" ", 1)[1] for line in out.splitlines() if line.startswith("first frame presented at ")]
+    if proc.returncode != 0 or not presented:
+        raise RuntimeError("%s did not present a frame (status %d)" % (binary, proc.returncode))
+    return (float(presented[0]) - t0) * 1000.0, usage.ru_maxrss / 1024.0
 
 
 def cpu_seconds(pid):
@@ -47,12 +46,26 @@ def cpu_seconds(pid):
     return total / 1e9
 
 
+def start_tray_host(desktop):
+    """The test tray host on the desktop's private bus, so the launcher
+    creates its notification-area icon as on a real desktop."""
+    host = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "..", "tests", "e2e", "tray_host.py"), "serve"],
+                            env=desktop.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, text=True)
+    if host.stdout.readline().strip() != "ready":
+        raise RuntimeError("the test tray host did not start")
+    return host
+
+
 def main():
+    build = os.path.abspath(sys.argv[1])
+    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 11
     print("machine: %s, %d cores, %s" % (platform.processor() or platform.machine(), os.cpu_count(),
                                          platform.platform()))
-    print("display: Xvfb with Mesa's software OpenGL (llvmpipe), openbox\n")
-    with Desktop() as desktop:
+    print("display: Xvfb with Mesa's software OpenGL (llvmpipe), openbox, a private D-Bus session with a tray host\n")
+    with Desktop(dbus=True) as desktop:
         desktop.write_marker()  # the main view, as on every start after the first
+        host = start_tray_host(desktop)
         launcher_bin = os.path.join(build, "bench", "bench_launcher_first_frame")
         floor_bin = os.path.join(build, "bench", "bench_floor")
         launcher_t, floor_t, launcher_m, floor_m = [], [], [], []
@@ -98,6 +111,11 @@ def main():
                              capture_output=True, text=True, timeout=120).stdout
         for line in out.splitlines():
             print("  " + line)
+        host.stdin.close()  # the host ends when its input closes
+        registered = sum(1 for line in host.stdout if line.startswith("registered"))
+        host.wait(10)
+        # One per first-frame run (warm-up included) and one for the idle run.
+        print("tray icons registered with the host: %d of %d launches" % (registered, runs + 2))
 
     print("one headless frame routine call, main view (Google Benchmark)")
     out = subprocess.run([os.path.join(build, "bench", "bench_frame"), "--benchmark_repetitions=5",
@@ -108,4 +126,5 @@ def main():
             print("  " + line)
 
 
-main()
+if __name__ == "__main__":
+    main()

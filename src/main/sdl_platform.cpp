@@ -6,6 +6,7 @@
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -126,6 +127,14 @@ std::uint64_t fingerprint(const ImDrawData* data) {
   }
   return h;
 }
+
+#ifdef ORVANE_EXIT_AFTER_FIRST_FRAME
+void report_first_frame() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  std::printf("first frame presented at %lld.%09ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec);
+}
+#endif
 
 int fail(const char* what) {
   std::fprintf(stderr, "Error: %s: %s\n", what, SDL_GetError());
@@ -300,8 +309,10 @@ int run_launcher(const WindowOptions& options, const CreateApp& create_app) {
         SDL_GL_SwapWindow(window);
         last_presented = print;
 #ifdef ORVANE_EXIT_AFTER_FIRST_FRAME
-        // Benchmark build only: the process ends once the first frame is on screen.
+        // Benchmark build only: the process reports when its first frame is
+        // on screen (on the monotonic clock) and ends.
         glFinish();
+        report_first_frame();
         platform.exit_process(0);
 #endif
       }

@@ -3,6 +3,7 @@
 #include <spng.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 
@@ -51,9 +52,23 @@ std::uint8_t grey_value(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 }
 
 void make_greyscale(RgbaImage& image) {
-  for (size_t i = 0; i + 3 < image.pixels.size(); i += 4) {
-    const std::uint8_t y = grey_value(image.pixels[i], image.pixels[i + 1], image.pixels[i + 2]);
-    image.pixels[i] = image.pixels[i + 1] = image.pixels[i + 2] = y;
+  // The weighted channel values for every possible byte, worked out once: the
+  // same single-precision products grey_value forms, so every result is the
+  // same, without three conversions and multiplications per pixel.
+  static const auto weighted = [] {
+    std::array<std::array<float, 256>, 3> table{};
+    for (int v = 0; v < 256; ++v) {
+      table[0][v] = static_cast<float>(v) * 0.299f;
+      table[1][v] = static_cast<float>(v) * 0.587f;
+      table[2][v] = static_cast<float>(v) * 0.114f;
+    }
+    return table;
+  }();
+  std::uint8_t* p = image.pixels.data();
+  for (std::uint8_t* end = p + image.pixels.size() / 4 * 4; p != end; p += 4) {
+    const float s = weighted[0][p[0]] + weighted[1][p[1]];
+    const float y = s + weighted[2][p[2]];
+    p[0] = p[1] = p[2] = static_cast<std::uint8_t>(std::clamp(y, 0.0f, 255.0f));
   }
 }
 

@@ -87,6 +87,10 @@ bool write_png(const char* path, const std::uint8_t* rgba, std::uint32_t width, 
   spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
   if (!ctx) return false;
   bool ok = spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1) == 0;
+  // A private file the tray host reads once: quick to write matters more
+  // than a few kilobytes of size.
+  ok = ok && spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, 1) == 0;
+  ok = ok && spng_set_option(ctx, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_SUB) == 0;
   spng_ihdr ihdr{};
   ihdr.width = width;
   ihdr.height = height;

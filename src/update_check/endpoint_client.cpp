@@ -1,7 +1,5 @@
 #include "update_check/endpoint_client.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -10,6 +8,7 @@
 #include <set>
 #include <system_error>
 
+#include "update_check/http_library.h"
 #include "update_check/version.h"
 
 namespace orvane {
@@ -246,11 +245,18 @@ long milliseconds_for_curl(std::chrono::milliseconds value) {
   return static_cast<long>(count);
 }
 
-using CurlHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
+struct CurlHandle {
+  const CurlApi& api;
+  CURL* handle;
+  ~CurlHandle() {
+    if (handle) api.easy_cleanup(handle);
+  }
+};
 
 struct CurlString {
+  const CurlApi& api;
   char* text;
-  ~CurlString() { curl_free(text); }
+  ~CurlString() { api.free(text); }
 };
 
 }  // namespace
@@ -279,13 +285,6 @@ std::optional<UpdateInfo> decode_version_response(std::string_view body) {
   return reader.result();
 }
 
-void init_http_client_library() {
-  // A failure is not fatal: curl_easy_init then fails too, and the check
-  // reports that the client could not be created.
-  static const CURLcode once = curl_global_init(CURL_GLOBAL_DEFAULT);
-  (void)once;
-}
-
 std::optional<CheckOutcome> check_once(const CheckConfig& config) {
   if (config.base_url.empty()) {
     // No service configured for this build: nothing to ask, nothing newer.
@@ -295,13 +294,14 @@ std::optional<CheckOutcome> check_once(const CheckConfig& config) {
     return failure("the token holds a character that is not allowed in a header", config.token);
   }
 
-  init_http_client_library();
-  CurlHandle curl(curl_easy_init(), &curl_easy_cleanup);
-  if (!curl) return std::nullopt;
-  CURL* const handle = curl.get();
+  const CurlApi* const api = curl_api();
+  if (!api) return std::nullopt;
+  const CurlHandle curl{*api, api->easy_init()};
+  if (!curl.handle) return std::nullopt;
+  CURL* const handle = curl.handle;
 
-  CurlString platform{curl_easy_escape(handle, config.platform.data(),
-                                       static_cast<int>(config.platform.size()))};
+  const CurlString platform{*api, api->easy_escape(handle, config.platform.data(),
+                                                   static_cast<int>(config.platform.size()))};
   if (platform.text == nullptr) return failure("out of memory", config.token);
   const std::string url = config.base_url + "/api/launcher/version?platform=" + platform.text;
 
@@ -313,7 +313,7 @@ std::optional<CheckOutcome> check_once(const CheckConfig& config) {
   char curl_error[CURL_ERROR_SIZE] = {};
   bool options_ok = true;
   const auto set = [&](CURLoption option, auto value) {
-    options_ok = options_ok && curl_easy_setopt(handle, option, value) == CURLE_OK;
+    options_ok = options_ok && api->easy_setopt(handle, option, value) == CURLE_OK;
   };
   set(CURLOPT_ERRORBUFFER, curl_error);
   set(CURLOPT_URL, url.c_str());
@@ -358,7 +358,7 @@ std::optional<CheckOutcome> check_once(const CheckConfig& config) {
                                      std::min<std::uint64_t>(config.max_body, std::numeric_limits<curl_off_t>::max())));
   if (!options_ok) return failure("the HTTP client refused its settings", config.token);
 
-  const CURLcode result = curl_easy_perform(handle);
+  const CURLcode result = api->easy_perform(handle);
   if (transfer.abort == Transfer::Abort::HeadTimeout) {
     return failure("no response head within the time allowed", config.token);
   }
@@ -370,13 +370,13 @@ std::optional<CheckOutcome> check_once(const CheckConfig& config) {
                    config.token);
   }
   if (result != CURLE_OK) {
-    std::string error = std::string("request failed: ") + curl_easy_strerror(result);
+    std::string error = std::string("request failed: ") + api->easy_strerror(result);
     if (curl_error[0] != '\0') error += std::string(" (") + curl_error + ")";
     return failure(std::move(error), config.token);
   }
 
   long status = 0;
-  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+  api->easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
   if (status >= 400 && status <= 599) {
     return failure("the version service answered with status " + std::to_string(status),
                    config.token);

@@ -45,10 +45,6 @@ struct CheckOutcome {
 // deep, no NUL byte; nothing when the body is anything else.
 std::optional<UpdateInfo> decode_version_response(std::string_view body);
 
-// Initialises the HTTP library for the whole process, once; later calls do
-// nothing. Call it before starting threads that use it.
-void init_http_client_library();
-
 // Performs the check. Nothing when the HTTP client could not be created;
 // otherwise the outcome. An empty base_url makes no request (NotNewer).
 std::optional<CheckOutcome> check_once(const CheckConfig& config);

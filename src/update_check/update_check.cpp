@@ -11,9 +11,6 @@ namespace orvane {
 UpdateReceiver spawn_check() { return spawn_check(production_check_config()); }
 
 UpdateReceiver spawn_check(CheckConfig config) {
-  // Before the thread exists: the library's set-up is not safe to run while
-  // other threads might use it.
-  init_http_client_library();
   auto [sender, receiver] = UpdateChannel::make();
   try {
     std::thread([config = std::move(config), sender = std::move(sender)]() mutable {
