@@ -5,6 +5,7 @@ import platform
 import statistics
 import subprocess
 import sys
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -54,6 +55,9 @@ def start_tray_host(desktop):
                             stderr=subprocess.DEVNULL, text=True)
     if host.stdout.readline().strip() != "ready":
         raise RuntimeError("the test tray host did not start")
+    # Its later lines ("registered SERVICE PATH", ...) are collected here.
+    host.lines = []
+    threading.Thread(target=lambda: host.lines.extend(host.stdout), daemon=True).start()
     return host
 
 
@@ -87,6 +91,7 @@ def main():
         print("  floor:    " + summary(floor_m, "MiB"))
         print("  difference of medians: %.1f MiB" % (statistics.median(launcher_m) - statistics.median(floor_m)))
 
+        registered_before = sum(1 for line in host.lines if line.startswith("registered"))
         with desktop.start(os.path.join(build, "orvane-studio-launcher")) as launcher:
             launcher.wait_window()
             launcher.move_pointer(5, 700)
@@ -111,11 +116,12 @@ def main():
                              capture_output=True, text=True, timeout=120).stdout
         for line in out.splitlines():
             print("  " + line)
+        # The first-frame runs create their icon but end before AppIndicator
+        # registers it; the idle run must have registered its own.
+        idle_registered = sum(1 for line in host.lines if line.startswith("registered")) > registered_before
         host.stdin.close()  # the host ends when its input closes
-        registered = sum(1 for line in host.stdout if line.startswith("registered"))
         host.wait(10)
-        # One per first-frame run (warm-up included) and one for the idle run.
-        print("tray icons registered with the host: %d of %d launches" % (registered, runs + 2))
+        print("idle run's tray icon registered with the host: %s" % ("yes" if idle_registered else "NO"))
 
     print("one headless frame routine call, main view (Google Benchmark)")
     out = subprocess.run([os.path.join(build, "bench", "bench_frame"), "--benchmark_repetitions=5",

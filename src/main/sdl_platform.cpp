@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <string_view>
 #include <thread>
 
 #include "main/gl_textures.h"
@@ -109,10 +111,11 @@ class SdlPlatform final : public Platform {
 // A cheap fingerprint of what a frame would draw, so unchanged frames are
 // neither rendered nor presented.
 std::uint64_t fingerprint(const ImDrawData* data) {
+  // Runs on every frame of an idle window, so the bytes are hashed a word at
+  // a time (the standard library's string hash), not byte by byte.
   std::uint64_t h = 1469598103934665603ull;
   auto mix = [&h](const void* p, size_t n) {
-    const auto* b = static_cast<const unsigned char*>(p);
-    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    h = (h ^ std::hash<std::string_view>{}(std::string_view(static_cast<const char*>(p), n))) * 1099511628211ull;
   };
   mix(&data->DisplaySize, sizeof data->DisplaySize);
   for (int i = 0; i < data->CmdListsCount; ++i) {
