@@ -61,6 +61,13 @@ def start_tray_host(desktop):
     return host
 
 
+def resident_mib(pid):
+    """Current and peak resident memory of a running process, in MiB."""
+    with open("/proc/%d/status" % pid) as f:
+        fields = dict(line.split(":", 1) for line in f if ":" in line)
+    return int(fields["VmRSS"].split()[0]) / 1024.0, int(fields["VmHWM"].split()[0]) / 1024.0
+
+
 def main():
     build = os.path.abspath(sys.argv[1])
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 11
@@ -99,6 +106,7 @@ def main():
             c0 = cpu_seconds(launcher.proc.pid)
             time.sleep(10)
             main_cpu = cpu_seconds(launcher.proc.pid) - c0
+            main_rss = resident_mib(launcher.proc.pid)
             launcher.request_close()
             launcher.click(528, 424)  # "minimise to the notification area"
             time.sleep(2)
@@ -106,10 +114,14 @@ def main():
             c0 = cpu_seconds(launcher.proc.pid)
             time.sleep(10)
             hidden_cpu = cpu_seconds(launcher.proc.pid) - c0
+            hidden_rss = resident_mib(launcher.proc.pid)
         print("idle CPU over 10 s")
         print("  main view shown, untouched: %.3f s = %.2f %% of one core" % (main_cpu, main_cpu * 10))
         print("  hidden to the notification area%s: %.3f s = %.2f %% of one core" % (
             "" if not visible else " (WARNING: window still visible)", hidden_cpu, hidden_cpu * 10))
+        print("resident memory of the running launcher (the product binary)")
+        print("  main view after 12 s: %.1f MiB (peak so far %.1f MiB)" % main_rss)
+        print("  hidden after 12 s more: %.1f MiB (peak so far %.1f MiB)" % hidden_rss)
 
         print("decoding and uploading the start-up textures")
         out = subprocess.run([os.path.join(build, "bench", "bench_textures"), "5"], env=desktop.env,
