@@ -123,7 +123,8 @@ def main():
         print("  main view after 12 s: %.1f MiB (peak so far %.1f MiB)" % main_rss)
         print("  hidden after 12 s more: %.1f MiB (peak so far %.1f MiB)" % hidden_rss)
 
-        print("decoding and uploading the start-up textures")
+        print("the 8 start-up pictures: decoded once each in the background and the 8 textures uploaded, as at start-up,\n"
+              "beside a plain sequential decode of the same files")
         out = subprocess.run([os.path.join(build, "bench", "bench_textures"), "5"], env=desktop.env,
                              capture_output=True, text=True, timeout=120).stdout
         for line in out.splitlines():

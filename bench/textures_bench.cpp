@@ -1,6 +1,7 @@
-// Decoding and uploading every start-up texture the way the launcher does,
-// beside a plain sequential libspng decode of the same files (no upload).
-// Needs a display (run under Xvfb): the upload goes to a real GL context.
+// Decoding and uploading the start-up pictures the way the launcher does
+// (background decode, creation routine's uploads, no tray), beside a plain
+// sequential libspng decode of the same files (no upload). Needs a display
+// (run under Xvfb): the upload goes to a real GL context.
 #include <SDL.h>
 #include <SDL_opengl.h>
 #include <spng.h>
@@ -11,9 +12,10 @@
 
 #include "library/catalogue.h"
 #include "main/gl_textures.h"
+#include "main/launcher_app.h"
 #include "main/platform.h"
 #include "shell/assets.h"
-#include "shell/textures.h"
+#include "shell/decoded_images.h"
 
 namespace {
 
@@ -39,11 +41,6 @@ double ms_since(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
 }
 
-const char* const kStartupImages[] = {"games/quillmarch/icon.png", "games/quillmarch/background.png",
-                                      "branding/logo.png",         "branding/os_windows.png",
-                                      "branding/os_linux.png",     "branding/os_macos.png",
-                                      "branding/os_macos.png",     "branding/eu_ai_label.png"};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,24 +50,20 @@ int main(int argc, char** argv) {
   SDL_GLContext gl = window ? SDL_GL_CreateContext(window) : nullptr;
   if (!gl) return 1;
   GlPlatform platform;
+  const auto pictures = orvane::startup_pictures(orvane::build_catalogue());
   for (int r = 0; r < rounds; ++r) {
     auto t0 = std::chrono::steady_clock::now();
     {
-      auto games = orvane::build_catalogue();
-      orvane::upload_catalogue_textures(platform, games);
-      auto logo = orvane::load_texture(platform, "logo", "branding/logo.png");
-      auto win = orvane::load_texture(platform, "os_windows", "branding/os_windows.png");
-      auto lin = orvane::load_texture(platform, "os_linux", "branding/os_linux.png");
-      auto mac = orvane::load_texture(platform, "os_macos", "branding/os_macos.png");
-      auto grey = orvane::load_greyscale_texture(platform, "os_macos_gray", "branding/os_macos.png");
-      auto ai = orvane::load_texture(platform, "eu_ai_label", "branding/eu_ai_label.png");
+      orvane::start_decoding(pictures);
+      const auto app = orvane::create_launcher_app(platform, orvane::CreationServices{});
+      orvane::finish_decoding();
       glFinish();
     }
     const double launcher_ms = ms_since(t0);
 
     t0 = std::chrono::steady_clock::now();
-    for (const char* path : kStartupImages) {
-      const auto* entry = orvane::Assets::get(path);
+    for (const orvane::DecodeRequest& picture : pictures) {
+      const auto* entry = orvane::Assets::get(picture.path);
       spng_ctx* ctx = spng_ctx_new(0);
       spng_set_png_buffer(ctx, entry->data.data(), entry->data.size());
       size_t size = 0;
@@ -80,7 +73,7 @@ int main(int argc, char** argv) {
       spng_ctx_free(ctx);
     }
     const double plain_ms = ms_since(t0);
-    std::printf("textures round %d: launcher decode+upload %.1f ms, plain sequential decode %.1f ms\n", r + 1,
+    std::printf("round %d: launcher decode+upload %.1f ms, plain sequential decode %.1f ms\n", r + 1,
                 launcher_ms, plain_ms);
   }
   SDL_GL_DeleteContext(gl);

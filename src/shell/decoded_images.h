@@ -1,6 +1,6 @@
 #pragma once
 // Embedded pictures decoded ahead of their use. Start-up names the pictures
-// it will need; background threads decode each of them once while the main
+// it will need; a background thread decodes each of them once while the main
 // thread brings up the window, and every user then takes the same pixels.
 // Without a background decode for a path, it is decoded on the spot.
 #include <memory>
@@ -19,7 +19,7 @@ struct DecodeRequest {
   int uses;               // how many takers will ask for it
 };
 
-// Starts decoding on background threads, in the order given. Main thread only.
+// Starts decoding on a background thread, in the order given. Main thread only.
 void start_decoding(std::span<const DecodeRequest> requests);
 
 // The picture at `path`: waits for its background decode if one was started,
@@ -28,7 +28,7 @@ void start_decoding(std::span<const DecodeRequest> requests);
 // last reference. Main thread only.
 SharedImage take_decoded(std::string_view path);
 
-// Waits for the background threads and drops whatever was not taken (for
+// Waits for the background thread and drops whatever was not taken (for
 // example the tray's pictures when there is no tray). Main thread only.
 void finish_decoding();
 

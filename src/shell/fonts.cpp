@@ -32,9 +32,8 @@ void build_font_atlas(ImFontAtlas& atlas, float pixel_scale) {
     config.OversampleH = 1;
     config.OversampleV = 1;
     config.PixelSnapH = false;
-    ImFont* font = atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(ttf.data()), static_cast<int>(ttf.size()),
-                                                  size * pixel_scale, &config, kRanges);
-    (void)font;
+    atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(ttf.data()), static_cast<int>(ttf.size()),
+                               size * pixel_scale, &config, kRanges);
   }
   atlas.Build();
   // The renderer takes RGBA; converting here keeps it off the first frame.

@@ -43,11 +43,18 @@ std::optional<RgbaImage> load_rgba(std::string_view path) {
   return decode_image(entry->data);
 }
 
+namespace {
+// The luma weights of the grey badge, in single precision.
+constexpr float kRedWeight = 0.299f;
+constexpr float kGreenWeight = 0.587f;
+constexpr float kBlueWeight = 0.114f;
+}  // namespace
+
 std::uint8_t grey_value(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   // Single precision, in this order; volatile-free but kept as float steps so
   // the compiler cannot fuse them into one wider computation.
-  const float s = static_cast<float>(r) * 0.299f + static_cast<float>(g) * 0.587f;
-  const float y = s + static_cast<float>(b) * 0.114f;
+  const float s = static_cast<float>(r) * kRedWeight + static_cast<float>(g) * kGreenWeight;
+  const float y = s + static_cast<float>(b) * kBlueWeight;
   return static_cast<std::uint8_t>(std::clamp(y, 0.0f, 255.0f));
 }
 
@@ -58,9 +65,9 @@ void make_greyscale(RgbaImage& image) {
   static const auto weighted = [] {
     std::array<std::array<float, 256>, 3> table{};
     for (int v = 0; v < 256; ++v) {
-      table[0][v] = static_cast<float>(v) * 0.299f;
-      table[1][v] = static_cast<float>(v) * 0.587f;
-      table[2][v] = static_cast<float>(v) * 0.114f;
+      table[0][v] = static_cast<float>(v) * kRedWeight;
+      table[1][v] = static_cast<float>(v) * kGreenWeight;
+      table[2][v] = static_cast<float>(v) * kBlueWeight;
     }
     return table;
   }();

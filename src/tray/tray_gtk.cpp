@@ -1,12 +1,11 @@
 // The tray through GTK 3 and AppIndicator, both opened at run time: the
 // launcher has no link-time dependency on them and simply runs without a
 // tray when they are missing or GTK cannot reach a display.
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "shell/dynamic_library.h"
 #include "tray/menu_events.h"
 #include "tray/tray.h"
 #include "tray/tray_files.h"
@@ -74,15 +73,6 @@ struct GtkApi {
   void (*app_indicator_set_title)(AppIndicatorHandle*, const char*);
   void (*app_indicator_set_menu)(AppIndicatorHandle*, GtkWidgetHandle*);
 };
-
-template <typename Fn>
-bool resolve(void* library, const char* name, Fn& slot) {
-  void* symbol = library ? dlsym(library, name) : nullptr;
-  slot = reinterpret_cast<Fn>(symbol);
-  return symbol != nullptr;
-}
-
-void* open_library(const char* name) { return dlopen(name, RTLD_NOW | RTLD_LOCAL); }
 
 // Opens the libraries and resolves every symbol, or reports failure. The
 // libraries stay loaded for the life of the process: GTK cannot be unloaded.

@@ -1,20 +1,13 @@
 #include "update_check/http_library.h"
 
-#include <dlfcn.h>
+#include "shell/dynamic_library.h"
 
 namespace orvane {
 
 namespace {
 
-template <typename Fn>
-bool resolve(void* library, const char* name, Fn& slot) {
-  void* symbol = dlsym(library, name);
-  slot = reinterpret_cast<Fn>(symbol);
-  return symbol != nullptr;
-}
-
 const CurlApi* load() {
-  void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+  void* library = open_library("libcurl.so.4");
   if (!library) return nullptr;
   static CurlApi api{};
   CURLcode (*global_init)(long) = nullptr;
@@ -27,8 +20,8 @@ const CurlApi* load() {
   ok &= resolve(library, "curl_easy_escape", api.easy_escape);
   ok &= resolve(library, "curl_easy_strerror", api.easy_strerror);
   ok &= resolve(library, "curl_free", api.free);
-  // The library stays loaded for the rest of the process: a check may still
-  // be running on its detached thread when the launcher ends.
+  // A check may still be running on its detached thread when the launcher
+  // ends: the library stays loaded (open_library never closes).
   if (!ok || global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
   return &api;
 }
