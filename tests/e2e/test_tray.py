@@ -96,12 +96,8 @@ class TrayHost:
         self.close()
 
 
-def private_folders(desktop):
-    """Tray folders under every place the launcher may make one."""
-    found = []
-    for base in (desktop.env["XDG_RUNTIME_DIR"], desktop.env["TMPDIR"], "/tmp"):
-        found += glob.glob(os.path.join(base, FOLDER_PATTERN))
-    return found
+def shared_tmp_folders():
+    return set(glob.glob(os.path.join("/tmp", FOLDER_PATTERN)))
 
 
 def minimise_point(launcher):
@@ -138,6 +134,19 @@ def png_size(path):
 
 
 class TrayTest(unittest.TestCase):
+    def setUp(self):
+        self.shared_before = shared_tmp_folders()
+
+    def private_folders(self, desktop):
+        """Tray folders under every place the launcher may make one. The
+        shared /tmp may hold folders of launchers that are not the test's
+        (another session's, one killed outright elsewhere): only those that
+        appeared since the test began count."""
+        found = []
+        for base in (desktop.env["XDG_RUNTIME_DIR"], desktop.env["TMPDIR"]):
+            found += glob.glob(os.path.join(base, FOLDER_PATTERN))
+        return found + sorted(shared_tmp_folders() - self.shared_before)
+
     def assert_silent(self, launcher):
         self.assertEqual(launcher.stdout(), "")
         self.assertEqual(launcher.stderr(), "")
@@ -186,7 +195,7 @@ class TrayTest(unittest.TestCase):
                 self.assertEqual(launcher.wait_exit(10), 0)
                 self.assert_silent(launcher)
                 self.assertFalse(os.path.exists(folder))
-                self.assertEqual(private_folders(desktop), [])
+                self.assertEqual(self.private_folders(desktop), [])
                 self.assertTrue(host.wait_event("unregistered"))
                 self.assertEqual(host.events(), ["registered", "unregistered"])
 
@@ -197,14 +206,14 @@ class TrayTest(unittest.TestCase):
                 launcher.wait_window()
                 time.sleep(0.5)  # past AppIndicator's fallback to an XEmbed icon
                 self.assertTrue(launcher.running())
-                folders = private_folders(desktop)
+                folders = self.private_folders(desktop)
                 self.assertEqual([os.path.dirname(f) for f in folders], [desktop.env["TMPDIR"]])
                 self.assertEqual(stat.S_IMODE(os.stat(folders[0]).st_mode), 0o700)
                 # Licence not accepted: closing ends the program the ordinary way.
                 launcher.request_close()
                 self.assertEqual(launcher.wait_exit(10), 0)
                 self.assert_silent(launcher)
-                self.assertEqual(private_folders(desktop), [])
+                self.assertEqual(self.private_folders(desktop), [])
 
     def test_a_terminated_launcher_leaves_no_icon_behind(self):
         # Logout or `kill` end the launcher with a signal: the icon goes too.
@@ -212,10 +221,10 @@ class TrayTest(unittest.TestCase):
             with desktop.start() as launcher:
                 launcher.wait_window()
                 self.assertTrue(host.wait_event("registered"))
-                self.assertEqual(len(private_folders(desktop)), 1)
+                self.assertEqual(len(self.private_folders(desktop)), 1)
                 launcher.proc.terminate()
                 self.assertEqual(launcher.wait_exit(10), -signal.SIGTERM)
-                self.assertEqual(private_folders(desktop), [])
+                self.assertEqual(self.private_folders(desktop), [])
 
     def test_no_tray_and_no_output_when_the_toolkit_is_unusable(self):
         cases = [("GTK cannot open its display", {"GDK_BACKEND": "wayland"}),
@@ -237,7 +246,7 @@ class TrayTest(unittest.TestCase):
                     launcher.wait_window()
                     status, _, _ = host.run("item", timeout=1.0)
                     self.assertEqual(status, 1, "an item registered")
-                    self.assertEqual(private_folders(desktop), [])
+                    self.assertEqual(self.private_folders(desktop), [])
                     # The close confirmation still works without a tray.
                     launcher.request_close()
                     shot = launcher.capture_until(lambda shot: shot.pixel(752, 410) == (200, 60, 60), 5.0)
