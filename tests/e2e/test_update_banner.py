@@ -102,8 +102,9 @@ class BannerTest(unittest.TestCase):
         self.addCleanup(service.stop)
         return service
 
-    def start(self, desktop):
+    def start(self, desktop, extra_env=None):
         env = {"PATH": self.stub_dir + os.pathsep + desktop.env["PATH"]}
+        env.update(extra_env or {})
         launcher = desktop.start(BINARY, env)
         try:
             launcher.wait_window()
@@ -264,6 +265,25 @@ class BannerTest(unittest.TestCase):
                 self.assertNoBanner(launcher.capture("no-service.png"))
                 self.assertNoErrors(launcher)
 
+    def test_without_a_usable_libcurl_nothing_is_asked_and_the_launcher_runs_on(self):
+        # A libcurl.so.4 without its functions, found first through the
+        # loader's search path: the check cannot make its client.
+        compiler = shutil.which("cc")
+        if not compiler:
+            self.skipTest("no C compiler to build the stand-in library")
+        service = self.serve("9.9.9")
+        with Desktop() as desktop:
+            stubs = os.path.join(desktop.tmp, "stubs")
+            os.makedirs(stubs)
+            subprocess.run([compiler, "-shared", "-o", os.path.join(stubs, "libcurl.so.4"), "-x", "c", "/dev/null"],
+                           check=True)
+            desktop.write_marker()
+            with self.start(desktop, {"LD_LIBRARY_PATH": stubs}) as launcher:
+                time.sleep(3.0)
+                launcher.hover(*PARKED_AT)
+                self.assertNoBanner(launcher.capture("no-libcurl.png"))
+                self.assertEqual(service.requests(), [])
+                self.assertNoErrors(launcher)
 
     def test_declining_while_the_service_is_slow_ends_at_once_with_status_0(self):
         # The check is still waiting for its answer on its own thread when the
