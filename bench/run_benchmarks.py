@@ -5,13 +5,11 @@ import platform
 import statistics
 import subprocess
 import sys
-import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
-from harness import Desktop  # noqa: E402
-
+from harness import Desktop, TrayHost  # noqa: E402
 
 
 def summary(values, unit, fmt="%.1f"):
@@ -47,20 +45,6 @@ def cpu_seconds(pid):
     return total / 1e9
 
 
-def start_tray_host(desktop):
-    """The test tray host on the desktop's private bus, so the launcher
-    creates its notification-area icon as on a real desktop."""
-    host = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "..", "tests", "e2e", "tray_host.py"), "serve"],
-                            env=desktop.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                            stderr=subprocess.DEVNULL, text=True)
-    if host.stdout.readline().strip() != "ready":
-        raise RuntimeError("the test tray host did not start")
-    # Its later lines ("registered SERVICE PATH", ...) are collected here.
-    host.lines = []
-    threading.Thread(target=lambda: host.lines.extend(host.stdout), daemon=True).start()
-    return host
-
-
 def resident_mib(pid):
     """Current and peak resident memory of a running process, in MiB."""
     with open("/proc/%d/status" % pid) as f:
@@ -74,9 +58,10 @@ def main():
     print("machine: %s, %d cores, %s" % (platform.processor() or platform.machine(), os.cpu_count(),
                                          platform.platform()))
     print("display: Xvfb with Mesa's software OpenGL (llvmpipe), openbox, a private D-Bus session with a tray host\n")
-    with Desktop(dbus=True) as desktop:
+    # The test tray host on the desktop's private bus, so the launcher creates
+    # its notification-area icon as on a real desktop.
+    with Desktop(dbus=True) as desktop, TrayHost(desktop) as host:
         desktop.write_marker()  # the main view, as on every start after the first
-        host = start_tray_host(desktop)
         launcher_bin = os.path.join(build, "bench", "bench_launcher_first_frame")
         floor_bin = os.path.join(build, "bench", "bench_floor")
         launcher_t, floor_t, launcher_m, floor_m = [], [], [], []
@@ -98,10 +83,10 @@ def main():
         print("  floor:    " + summary(floor_m, "MiB"))
         print("  difference of medians: %.1f MiB" % (statistics.median(launcher_m) - statistics.median(floor_m)))
 
-        registered_before = sum(1 for line in host.lines if line.startswith("registered"))
+        registered_before = host.events().count("registered")
         with desktop.start(os.path.join(build, "orvane-studio-launcher")) as launcher:
             launcher.wait_window()
-            launcher.move_pointer(5, 700)
+            launcher.hover(5, 700)
             time.sleep(2)
             c0 = cpu_seconds(launcher.proc.pid)
             time.sleep(10)
@@ -131,9 +116,7 @@ def main():
             print("  " + line)
         # The first-frame runs create their icon but end before AppIndicator
         # registers it; the idle run must have registered its own.
-        idle_registered = sum(1 for line in host.lines if line.startswith("registered")) > registered_before
-        host.stdin.close()  # the host ends when its input closes
-        host.wait(10)
+        idle_registered = host.events().count("registered") > registered_before
         print("idle run's tray icon registered with the host: %s" % ("yes" if idle_registered else "NO"))
 
     print("one headless frame routine call, main view (Google Benchmark)")

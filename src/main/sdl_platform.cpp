@@ -89,7 +89,6 @@ class SdlPlatform final : public Platform {
     return true;
   }
 
-  bool visible() const { return visible_; }
   std::optional<Clock::time_point> repaint_due() const { return repaint_due_; }
   void set_gl_alive(bool alive) { gl_alive_ = alive; }
   bool take_exposed() { return std::exchange(exposed_, false); }
@@ -280,7 +279,7 @@ int run_launcher(const WindowOptions& options, const CreateApp& create_app) {
     // the frame after that: input earns two more frames.
     frames_owed = had_input ? 2 : std::max(0, frames_owed - 1);
 
-    const bool was_visible = platform.visible();
+    const bool was_visible = platform.window_visible();
     platform.begin_frame(close_requested);
     if (was_visible) {
       ImGui_ImplOpenGL3_NewFrame();
@@ -297,10 +296,10 @@ int run_launcher(const WindowOptions& options, const CreateApp& create_app) {
       update(*app, platform);
     }
     running = platform.apply_commands();
-    if (platform.visible() != was_visible) frames_owed = std::max(frames_owed, 1);
+    if (platform.window_visible() != was_visible) frames_owed = std::max(frames_owed, 1);
 
     // Draw and present only what changed, and nothing while hidden.
-    if (running && was_visible && platform.visible()) {
+    if (running && was_visible && platform.window_visible()) {
       ImDrawData* data = ImGui::GetDrawData();
       const std::uint64_t print = fingerprint(data);
       if (platform.take_exposed() || print != last_presented) {

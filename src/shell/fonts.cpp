@@ -48,11 +48,6 @@ void use_fonts(ImGuiIO& io, float pixel_scale) {
   io.FontDefault = io.Fonts->Fonts.empty() ? nullptr : io.Fonts->Fonts[0];
 }
 
-void build_fonts(ImGuiIO& io, float pixel_scale) {
-  build_font_atlas(*io.Fonts, pixel_scale);
-  use_fonts(io, pixel_scale);
-}
-
 ImFont* font_for(float px) {
   ImFontAtlas* atlas = ImGui::GetIO().Fonts;
   const float scale = ImGui::GetIO().FontGlobalScale;

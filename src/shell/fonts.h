@@ -13,9 +13,6 @@ void build_font_atlas(ImFontAtlas& atlas, float pixel_scale);
 // the pixel scale, and the first baked size, 14 px, is the default font.
 void use_fonts(ImGuiIO& io, float pixel_scale);
 
-// Both of the above on the context's own atlas.
-void build_fonts(ImGuiIO& io, float pixel_scale);
-
 // The baked font closest to `px` (never smaller when one exists); drawing at
 // exactly `px` scales it by a fraction of a pixel at most.
 ImFont* font_for(float px);

@@ -7,16 +7,21 @@ screens:
         --accepted --screenshot /tmp/main.png
 """
 import argparse
+import contextlib
+import json
 import os
 import shutil
 import signal
 import subprocess
 import tempfile
+import threading
 import time
 
 TITLE = "Orvane Studio Launcher"
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
+TRAY_HOST = os.path.join(HERE, "tray_host.py")
+PYTHON = "/usr/bin/python3"  # Debian's, with python3-dbus and python3-gi
 
 
 def default_binary():
@@ -223,10 +228,6 @@ class Launcher:
         active = self.desktop.x("xdotool", "getactivewindow", check=False).strip()
         return active == self.window
 
-    def move_pointer(self, x, y):
-        self.desktop.x("xdotool", "mousemove", "--window", self.window, str(x), str(y))
-        time.sleep(0.15)
-
     def hover(self, x, y):
         """Puts the pointer on (x, y), with no click, and lets the launcher
         draw what that changes (hover colours, or none when parked)."""
@@ -320,6 +321,84 @@ class Screenshot:
         return [self.pixel(x, y) for y in range(y0, y1) for x in range(x0, x1)]
 
 
+@contextlib.contextmanager
+def accepted_launcher(**desktop_options):
+    """A desktop whose user accepted the licence on an earlier run, and the
+    launcher started on it with its window up: (desktop, launcher)."""
+    with Desktop(**desktop_options) as desktop:
+        desktop.write_marker()
+        with desktop.start() as launcher:
+            launcher.wait_window()
+            yield desktop, launcher
+
+
+class TrayHost:
+    """tray_host.py serving the watcher on the desktop's bus. Its standard
+    input is a pipe we hold, so it also ends if the test dies. The lines it
+    prints ("registered SERVICE PATH"...) are collected, split, in `lines`."""
+
+    def __init__(self, desktop):
+        self.desktop = desktop
+        err_path = os.path.join(desktop.tmp, "tray_host.err")
+        with open(err_path, "wb") as err:
+            self.proc = subprocess.Popen([PYTHON, TRAY_HOST, "serve"], env=desktop.env, stdin=subprocess.PIPE,
+                                         stdout=subprocess.PIPE, stderr=err, text=True)
+        self.lines = []
+        line = self.proc.stdout.readline().strip()
+        if line != "ready":
+            self.close()
+            with open(err_path) as err:
+                raise RuntimeError("tray host did not start: %r %s" % (line, err.read()))
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for line in self.proc.stdout:
+            self.lines.append(line.split())
+
+    def events(self):
+        return [line[0] for line in self.lines]
+
+    def wait_event(self, word, timeout=5.0):
+        return wait_for(lambda: word in self.events(), timeout)
+
+    def run(self, *args, timeout=5.0):
+        """A client command; (exit status, stdout, stderr)."""
+        r = subprocess.run([PYTHON, TRAY_HOST, "--timeout", str(timeout)] + list(args), env=self.desktop.env,
+                           capture_output=True, text=True, timeout=timeout + 20)
+        return r.returncode, r.stdout, r.stderr
+
+    def json(self, command):
+        status, out, err = self.run(command)
+        if status != 0:
+            raise AssertionError("tray_host.py %s failed: %s" % (command, err))
+        return json.loads(out)
+
+    def click(self, label):
+        status, _, err = self.run("click", label)
+        if status != 0:
+            raise AssertionError("click %r failed: %s" % (label, err))
+
+    def close(self):
+        if self.proc.stdin.closed:
+            return
+        self.proc.stdin.close()
+        try:
+            self.proc.wait(5)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+        if getattr(self, "reader", None):
+            self.reader.join(5)
+        self.proc.stdout.close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
 def keep_screenshot(path, name):
     """Copies a screenshot to $ORVANE_E2E_SHOTS (when set) as `name`, so that
     a person can look at what a test saw."""
@@ -353,7 +432,7 @@ def main():
                 y = 12 if not args.accepted else 32
                 launcher.click(x, y)
                 launcher.click(x + 10, y + 55)
-            launcher.move_pointer(5, 700)
+            launcher.hover(5, 700)
             launcher.screenshot(args.screenshot)
             print(args.screenshot)
 

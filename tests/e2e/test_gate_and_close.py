@@ -2,7 +2,7 @@
 closed afterwards (1280 x 720 window, client coordinates)."""
 import unittest
 
-from harness import Desktop, keep_screenshot, wait_for
+from harness import Desktop, accepted_launcher, keep_screenshot, wait_for
 
 BACKGROUND = (11, 11, 15)
 BOX = (18, 18, 22)
@@ -137,38 +137,32 @@ class CloseQuestionTest(Checks):
         self.assertColour(shot, 640, 380, BOX)
 
     def test_close_request_asks_a_second_keeps_the_question_and_minimise_hides(self):
-        with Desktop() as desktop:
-            desktop.write_marker()
-            with desktop.start() as launcher:
-                launcher.wait_window()
-                launcher.request_close()
-                self.assertTrue(launcher.running())
-                self.assertQuestionShown(launcher.capture_until(question_drawn, name="question.png"))
+        with accepted_launcher() as (desktop, launcher):
+            launcher.request_close()
+            self.assertTrue(launcher.running())
+            self.assertQuestionShown(launcher.capture_until(question_drawn, name="question.png"))
 
-                # Asking again does not dismiss (or answer) the question.
-                launcher.request_close()
-                self.assertTrue(launcher.running())
-                self.assertTrue(launcher.is_viewable())
-                self.assertQuestionShown(launcher.capture("question-again.png"))
+            # Asking again does not dismiss (or answer) the question.
+            launcher.request_close()
+            self.assertTrue(launcher.running())
+            self.assertTrue(launcher.is_viewable())
+            self.assertQuestionShown(launcher.capture("question-again.png"))
 
-                launcher.click(*MINIMISE_AT)
-                self.assertTrue(wait_for(lambda: not launcher.is_viewable(), 5), "the window is still shown")
-                self.assertIsNone(launcher.wait_exit(1.0))
-                self.assertFalse(launcher.is_viewable())
-                self.assertEqual(desktop.read_marker(), b"1")
-                self.assertQuiet(launcher)
+            launcher.click(*MINIMISE_AT)
+            self.assertTrue(wait_for(lambda: not launcher.is_viewable(), 5), "the window is still shown")
+            self.assertIsNone(launcher.wait_exit(1.0))
+            self.assertFalse(launcher.is_viewable())
+            self.assertEqual(desktop.read_marker(), b"1")
+            self.assertQuiet(launcher)
 
     def test_quit_ends_with_status_0(self):
-        with Desktop() as desktop:
-            desktop.write_marker()
-            with desktop.start() as launcher:
-                launcher.wait_window()
-                launcher.request_close()
-                self.assertQuestionShown(launcher.capture_until(question_drawn))
-                launcher.click(*QUIT_AT)
-                self.assertEqual(launcher.wait_exit(10), 0)
-                self.assertEqual(desktop.read_marker(), b"1")
-                self.assertQuiet(launcher)
+        with accepted_launcher() as (desktop, launcher):
+            launcher.request_close()
+            self.assertQuestionShown(launcher.capture_until(question_drawn))
+            launcher.click(*QUIT_AT)
+            self.assertEqual(launcher.wait_exit(10), 0)
+            self.assertEqual(desktop.read_marker(), b"1")
+            self.assertQuiet(launcher)
 
     def test_button_labels_stay_inside_their_buttons(self):
         # Light label pixels beside the buttons (424..631 and 648..855 wide),

@@ -2,7 +2,7 @@
 languages, the status line, and the layout of a larger window."""
 import unittest
 
-from harness import Desktop, keep_screenshot
+from harness import accepted_launcher, keep_screenshot
 
 TOP_BAR = (14, 14, 18)
 GAME_LIST = (18, 18, 22)
@@ -73,88 +73,79 @@ class MainViewTest(unittest.TestCase):
             self.assertTrue(all(i * 2 <= o + 1 for i, o in zip(inside, outside)), (x, outside, inside))
 
     def test_french_then_english_screens(self):
-        with Desktop() as desktop:
-            desktop.write_marker()
-            with desktop.start() as launcher:
-                launcher.wait_window()
-                self.assertEqual(launcher.geometry()[2:], (1280, 720))
-                launcher.hover(*PARKED_AT)
-                french = launcher.capture("main-fr.png")
-                keep_screenshot(french.path, "main-fr.png")
-                self.assertFlatFills(french)
-                self.assertCards(french)
-                self.assertColour(french, 1238, 26, FRENCH_BLUE)
+        with accepted_launcher() as (_, launcher):
+            self.assertEqual(launcher.geometry()[2:], (1280, 720))
+            launcher.hover(*PARKED_AT)
+            french = launcher.capture("main-fr.png")
+            keep_screenshot(french.path, "main-fr.png")
+            self.assertFlatFills(french)
+            self.assertCards(french)
+            self.assertColour(french, 1238, 26, FRENCH_BLUE)
 
-                launcher.click(*FLAG_AT)
-                launcher.click(*ENGLISH_ROW_AT)
-                launcher.hover(*PARKED_AT)
-                english = launcher.capture_until(lambda s: not french_flag(s), name="main-en.png")
-                keep_screenshot(english.path, "main-en.png")
-                self.assertFlatFills(english)
-                self.assertCards(english)
-                self.assertNotEqual(english.pixel(1238, 26), FRENCH_BLUE)
-                self.assertNotEqual(english.region(*LOG_IN_LABEL), french.region(*LOG_IN_LABEL))
-                self.assertNotEqual(english.region(170, 590, 320, 630), french.region(170, 590, 320, 630))
+            launcher.click(*FLAG_AT)
+            launcher.click(*ENGLISH_ROW_AT)
+            launcher.hover(*PARKED_AT)
+            english = launcher.capture_until(lambda s: not french_flag(s), name="main-en.png")
+            keep_screenshot(english.path, "main-en.png")
+            self.assertFlatFills(english)
+            self.assertCards(english)
+            self.assertNotEqual(english.pixel(1238, 26), FRENCH_BLUE)
+            self.assertNotEqual(english.region(*LOG_IN_LABEL), french.region(*LOG_IN_LABEL))
+            self.assertNotEqual(english.region(170, 590, 320, 630), french.region(170, 590, 320, 630))
 
-                # And back: the French screen again, pixel for pixel where it matters.
-                launcher.click(*FLAG_AT)
-                launcher.click(*FRENCH_ROW_AT)
-                launcher.hover(*PARKED_AT)
-                again = launcher.capture_until(french_flag, name="main-fr-again.png")
-                self.assertColour(again, 1238, 26, FRENCH_BLUE)
-                self.assertEqual(again.region(*LOG_IN_LABEL), french.region(*LOG_IN_LABEL))
-                self.assertEqual(again.region(140, 158, 1260, 496), french.region(140, 158, 1260, 496))
-                self.assertQuiet(launcher)
+            # And back: the French screen again, pixel for pixel where it matters.
+            launcher.click(*FLAG_AT)
+            launcher.click(*FRENCH_ROW_AT)
+            launcher.hover(*PARKED_AT)
+            again = launcher.capture_until(french_flag, name="main-fr-again.png")
+            self.assertColour(again, 1238, 26, FRENCH_BLUE)
+            self.assertEqual(again.region(*LOG_IN_LABEL), french.region(*LOG_IN_LABEL))
+            self.assertEqual(again.region(140, 158, 1260, 496), french.region(140, 158, 1260, 496))
+            self.assertQuiet(launcher)
 
     def test_log_in_and_action_buttons_write_the_status_line(self):
-        with Desktop() as desktop:
-            desktop.write_marker()
-            with desktop.start() as launcher:
-                launcher.wait_window()
-                launcher.hover(*PARKED_AT)
-                self.assertEqual(light_pixels(launcher.capture(), STATUS_LINE), 0)
+        with accepted_launcher() as (_, launcher):
+            launcher.hover(*PARKED_AT)
+            self.assertEqual(light_pixels(launcher.capture(), STATUS_LINE), 0)
 
-                launcher.click(1147, 32)  # log in
-                launcher.hover(*PARKED_AT)
-                after_log_in = launcher.capture_until(status_written, name="status-log-in.png")
-                self.assertGreater(light_pixels(after_log_in, STATUS_LINE), 50)
-                # The line sits below the requirements card, left of it.
-                self.assertEqual(light_pixels(after_log_in, (160, 680, 360, 700)), 0)
-                self.assertColour(after_log_in, 1095, 32, ACCENT)  # not hovered once the pointer left
+            launcher.click(1147, 32)  # log in
+            launcher.hover(*PARKED_AT)
+            after_log_in = launcher.capture_until(status_written, name="status-log-in.png")
+            self.assertGreater(light_pixels(after_log_in, STATUS_LINE), 50)
+            # The line sits below the requirements card, left of it.
+            self.assertEqual(light_pixels(after_log_in, (160, 680, 360, 700)), 0)
+            self.assertColour(after_log_in, 1095, 32, ACCENT)  # not hovered once the pointer left
 
-                launcher.click(244, 590)  # the action button, above its label
-                launcher.hover(*PARKED_AT)
-                after_action = launcher.capture_until(
-                    lambda s: s.region(*STATUS_LINE) != after_log_in.region(*STATUS_LINE), name="status-action.png")
-                self.assertGreater(light_pixels(after_action, STATUS_LINE), 50)
-                self.assertNotEqual(after_action.region(*STATUS_LINE), after_log_in.region(*STATUS_LINE))
-                self.assertTrue(launcher.running())
-                self.assertQuiet(launcher)
+            launcher.click(244, 590)  # the action button, above its label
+            launcher.hover(*PARKED_AT)
+            after_action = launcher.capture_until(
+                lambda s: s.region(*STATUS_LINE) != after_log_in.region(*STATUS_LINE), name="status-action.png")
+            self.assertGreater(light_pixels(after_action, STATUS_LINE), 50)
+            self.assertNotEqual(after_action.region(*STATUS_LINE), after_log_in.region(*STATUS_LINE))
+            self.assertTrue(launcher.running())
+            self.assertQuiet(launcher)
 
     def test_larger_window_keeps_the_layout(self):
-        with Desktop() as desktop:
-            desktop.write_marker()
-            with desktop.start() as launcher:
-                launcher.wait_window()
-                launcher.resize(1600, 900)
-                self.assertEqual(launcher.geometry()[2:], (1600, 900))
-                launcher.hover(*PARKED_AT)
-                shot = launcher.capture_until(lambda s: s.pixel(1595, 10) == TOP_BAR, name="main-1600.png")
-                # The top bar spans the width; the game list the height.
-                for x in (5, 800, 1300, 1595):
-                    self.assertColour(shot, x, 10, TOP_BAR)
-                    self.assertColour(shot, x, 60, TOP_BAR)
-                for y in (300, 600, 895):
-                    self.assertColour(shot, 60, y, GAME_LIST)
-                # The log-in button and the flag keep to the right edge.
-                for x, y in ((1415, 32), (1525, 32), (1467, 45)):
-                    self.assertColour(shot, x, y, ACCENT)
-                self.assertColour(shot, 1558, 26, FRENCH_BLUE)
-                # The action button keeps its size, 20 px from the page's left
-                # and 66 px above the bottom: (140, 746)-(348, 834).
-                self.assertEqual(extent(shot, ACCENT, [(x, (x, 760)) for x in range(125, 400)]), (140, 347))
-                self.assertEqual(extent(shot, ACCENT, [(y, (244, y)) for y in range(700, 900)]), (746, 833))
-                self.assertQuiet(launcher)
+        with accepted_launcher() as (_, launcher):
+            launcher.resize(1600, 900)
+            self.assertEqual(launcher.geometry()[2:], (1600, 900))
+            launcher.hover(*PARKED_AT)
+            shot = launcher.capture_until(lambda s: s.pixel(1595, 10) == TOP_BAR, name="main-1600.png")
+            # The top bar spans the width; the game list the height.
+            for x in (5, 800, 1300, 1595):
+                self.assertColour(shot, x, 10, TOP_BAR)
+                self.assertColour(shot, x, 60, TOP_BAR)
+            for y in (300, 600, 895):
+                self.assertColour(shot, 60, y, GAME_LIST)
+            # The log-in button and the flag keep to the right edge.
+            for x, y in ((1415, 32), (1525, 32), (1467, 45)):
+                self.assertColour(shot, x, y, ACCENT)
+            self.assertColour(shot, 1558, 26, FRENCH_BLUE)
+            # The action button keeps its size, 20 px from the page's left
+            # and 66 px above the bottom: (140, 746)-(348, 834).
+            self.assertEqual(extent(shot, ACCENT, [(x, (x, 760)) for x in range(125, 400)]), (140, 347))
+            self.assertEqual(extent(shot, ACCENT, [(y, (244, y)) for y in range(700, 900)]), (746, 833))
+            self.assertQuiet(launcher)
 
 
 if __name__ == "__main__":

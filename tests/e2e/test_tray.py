@@ -3,21 +3,15 @@ bus: registration, the menu as a host reads it, menu clicks, the icon file's
 life, and a silent launcher whenever there can be no tray."""
 import fnmatch
 import glob
-import json
 import os
 import signal
 import shutil
 import stat
 import subprocess
-import threading
 import time
 import unittest
 
-from harness import Desktop, wait_for
-
-HERE = os.path.dirname(os.path.abspath(__file__))
-HOST = os.path.join(HERE, "tray_host.py")
-PYTHON = "/usr/bin/python3"  # Debian's, with python3-dbus and python3-gi
+from harness import Desktop, TrayHost, wait_for
 
 OPEN_LABEL = "Ouvrir Orvane Studio Launcher"
 QUIT_LABEL = "Quitter"
@@ -27,73 +21,6 @@ FOLDER_PATTERN = "orvane-tray-*"
 # A menu click must bring the window back within 250 ms; the rest is room
 # for a loaded machine and for the polling itself.
 SHOW_DEADLINE = 2.0  # typically ~50 ms; slack for a loaded CI machine
-
-
-class TrayHost:
-    """tray_host.py serving the watcher on the desktop's bus. Its standard
-    input is a pipe we hold, so it also ends if the test dies. The lines it
-    prints ("registered SERVICE PATH"...) are collected, split, in `lines`."""
-
-    def __init__(self, desktop):
-        self.desktop = desktop
-        err_path = os.path.join(desktop.tmp, "tray_host.err")
-        with open(err_path, "wb") as err:
-            self.proc = subprocess.Popen([PYTHON, HOST, "serve"], env=desktop.env, stdin=subprocess.PIPE,
-                                         stdout=subprocess.PIPE, stderr=err, text=True)
-        self.lines = []
-        line = self.proc.stdout.readline().strip()
-        if line != "ready":
-            self.close()
-            with open(err_path) as err:
-                raise RuntimeError("tray host did not start: %r %s" % (line, err.read()))
-        self.reader = threading.Thread(target=self._read, daemon=True)
-        self.reader.start()
-
-    def _read(self):
-        for line in self.proc.stdout:
-            self.lines.append(line.split())
-
-    def events(self):
-        return [line[0] for line in self.lines]
-
-    def wait_event(self, word, timeout=5.0):
-        return wait_for(lambda: word in self.events(), timeout)
-
-    def run(self, *args, timeout=5.0):
-        """A client command; (exit status, stdout, stderr)."""
-        r = subprocess.run([PYTHON, HOST, "--timeout", str(timeout)] + list(args), env=self.desktop.env,
-                           capture_output=True, text=True, timeout=timeout + 20)
-        return r.returncode, r.stdout, r.stderr
-
-    def json(self, command):
-        status, out, err = self.run(command)
-        if status != 0:
-            raise AssertionError("tray_host.py %s failed: %s" % (command, err))
-        return json.loads(out)
-
-    def click(self, label):
-        status, _, err = self.run("click", label)
-        if status != 0:
-            raise AssertionError("click %r failed: %s" % (label, err))
-
-    def close(self):
-        if self.proc.stdin.closed:
-            return
-        self.proc.stdin.close()
-        try:
-            self.proc.wait(5)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
-        if getattr(self, "reader", None):
-            self.reader.join(5)
-        self.proc.stdout.close()
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
 
 
 def shared_tmp_folders():

@@ -18,13 +18,8 @@ constexpr std::intptr_t kFontTextureId = 1;
 ImFontAtlas& shared_atlas() {
   static ImFontAtlas* atlas = [] {
     auto* a = new ImFontAtlas();
-    ImGuiContext* ctx = ImGui::CreateContext(a);
-    build_fonts(ImGui::GetIO(), 1.0f);
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    a->GetTexDataAsRGBA32(&pixels, &w, &h);
+    build_font_atlas(*a, 1.0f);
     a->SetTexID(reinterpret_cast<ImTextureID>(kFontTextureId));
-    ImGui::DestroyContext(ctx);
     return a;
   }();
   return *atlas;
@@ -50,8 +45,7 @@ UiHarness::UiHarness(ImVec2 display) : display_(display) {
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
-  io.FontGlobalScale = 1.0f;
-  io.FontDefault = atlas.Fonts[0];
+  use_fonts(io, 1.0f);
   io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
   for (int k = 0; k < ImGuiKey_COUNT; ++k) io.KeyMap[k] = k;  // keyboard navigation needs a mapping
   ImGui::StyleColorsDark();
