@@ -13,7 +13,7 @@
 #include "library/catalogue.h"
 #include "main/gl_textures.h"
 #include "main/launcher_app.h"
-#include "main/platform.h"
+#include "shell/platform.h"
 #include "shell/assets.h"
 #include "shell/decoded_images.h"
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "dialogs/running_games.h"
-#include "main/launcher_app.h"
 #include "shell/layout.h"
 #include "shell/paint.h"
 
@@ -24,7 +23,7 @@ DialogLayout close_confirm_layout(ImVec2 p, ImVec2 size) {
   return dialog_layout(p, size, std::clamp(size.x * 0.5f, kBoxMinWidth, kBoxMaxWidth), kBoxHeight);
 }
 
-void draw_close_confirm(LauncherApp& app, Platform& platform, const TextSet& texts) {
+void draw_close_confirm(CloseConfirmFields fields, Platform& platform, const TextSet& texts) {
   const DialogLayout g = close_confirm_layout(ImGui::GetWindowPos(), ImGui::GetWindowSize());
   ImDrawList* dl = ImGui::GetWindowDrawList();
 
@@ -45,7 +44,7 @@ void draw_close_confirm(LauncherApp& app, Platform& platform, const TextSet& tex
   paint_dialog_button(dl, g.left_min, g.left_max, ImGui::IsItemHovered() ? kMinimizeHover : kMinimizeFill, kMinimizeText,
                       texts.minimize_button);
   if (minimize) {
-    app.close_dialog_open = false;
+    fields.close_dialog_open = false;
     platform.set_visible(false);
   }
 
@@ -53,7 +52,7 @@ void draw_close_confirm(LauncherApp& app, Platform& platform, const TextSet& tex
   const bool quit = ImGui::InvisibleButton("close_quit", ImVec2(g.right_max.x - g.right_min.x, g.right_max.y - g.right_min.y));
   paint_dialog_button(dl, g.right_min, g.right_max, kQuitFill, kWhite, texts.quit_button);  // same fill under the pointer
   if (quit) {
-    terminate_running_games(app.running_games);
+    terminate_running_games(fields.running_games);
     platform.exit_process(0);
   }
 }

@@ -2,13 +2,20 @@
 // The confirmation that replaces the window when the user closes it.
 #include <imgui.h>
 
+#include <vector>
+
 #include "dialogs/dialog_box.h"
+#include "dialogs/running_games.h"
 #include "dialogs/texts.h"
-#include "main/platform.h"
+#include "shell/platform.h"
 
 namespace orvane {
 
-struct LauncherApp;
+// The fields of the state the confirmation changes.
+struct CloseConfirmFields {
+  bool& close_dialog_open;
+  std::vector<ChildProcess>& running_games;
+};
 
 // The box is W / 2 wide (320..480) and always 220 high; the left button
 // minimises, the right one quits.
@@ -16,6 +23,6 @@ DialogLayout close_confirm_layout(ImVec2 region_min, ImVec2 region_size);
 
 // Minimise hides the window (the launcher stays in the notification area);
 // quit ends every game the launcher started, then the process.
-void draw_close_confirm(LauncherApp& app, Platform& platform, const TextSet& texts);
+void draw_close_confirm(CloseConfirmFields fields, Platform& platform, const TextSet& texts);
 
 }  // namespace orvane

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "dialogs/language_selector.h"
-#include "main/launcher_app.h"
 #include "shell/assets.h"
 #include "shell/fonts.h"
 #include "shell/layout.h"
@@ -43,11 +42,11 @@ EulaGateLayout eula_gate_layout(ImVec2 p, ImVec2 size) {
           ImVec2(p.x + size.x - kSelectorRightGap - kSelectorWidth, p.y)};
 }
 
-void draw_eula_gate(LauncherApp& app, Platform& platform, const TextSet& texts) {
-  draw_eula_gate(app, platform, texts, &eula_text);
+void draw_eula_gate(EulaGateFields gate, Platform& platform, const TextSet& texts) {
+  draw_eula_gate(gate, platform, texts, &eula_text);
 }
 
-void draw_eula_gate(LauncherApp& app, Platform& platform, const TextSet& texts, std::string (*agreement)(Language)) {
+void draw_eula_gate(EulaGateFields gate, Platform& platform, const TextSet& texts, std::string (*agreement)(Language)) {
   const ImVec2 p = ImGui::GetWindowPos();
   const ImVec2 size = ImGui::GetWindowSize();
   const EulaGateLayout layout = eula_gate_layout(p, size);
@@ -55,7 +54,7 @@ void draw_eula_gate(LauncherApp& app, Platform& platform, const TextSet& texts, 
   ImDrawList* dl = ImGui::GetWindowDrawList();
 
   // 1. The language selector in the top right corner.
-  if (draw_language_selector(app, layout.selector_at, "eula_gate")) app.eula_scrolled_to_end = false;
+  if (draw_language_selector({gate.language, gate.language_menu_open}, layout.selector_at, "eula_gate")) gate.eula_scrolled_to_end = false;
 
   // 2. The box, painted directly.
   paint_dialog_box(dl, g);
@@ -70,7 +69,7 @@ void draw_eula_gate(LauncherApp& app, Platform& platform, const TextSet& texts, 
   layout_label(13.0f, kPromptColour, texts.eula_prompt);
   add_space(10.0f);
 
-  const std::string text = agreement(app.language);
+  const std::string text = agreement(gate.language);
   const float max_view = content_size.y - 60.0f;
   const bool needs_bar = text_size(13.0f, text, content_size.x).y > max_view;
   const float wrap = scroll_content_width(content_size.x, needs_bar);
@@ -82,7 +81,7 @@ void draw_eula_gate(LauncherApp& app, Platform& platform, const TextSet& texts, 
   // shorter document counts as read when the position is past its end.
   const float offset = ImGui::GetScrollY();
   end_scroll_area();
-  if (offset >= std::max(content_height - view, 0.0f) - 1.0f) app.eula_scrolled_to_end = true;
+  if (offset >= std::max(content_height - view, 0.0f) - 1.0f) gate.eula_scrolled_to_end = true;
   ImGui::EndChild();
 
   // 5. The buttons: decline is handled before accept is drawn.
@@ -92,7 +91,7 @@ void draw_eula_gate(LauncherApp& app, Platform& platform, const TextSet& texts, 
                       texts.decline_button);
   if (declined) platform.close();
 
-  const bool enabled = app.eula_scrolled_to_end;
+  const bool enabled = gate.eula_scrolled_to_end;
   ImGui::SetCursorScreenPos(g.right_min);
   ImGui::BeginDisabled(!enabled);  // no click, no focus and no hover change until the end is reached
   const bool accepted = ImGui::InvisibleButton("eula_accept", ImVec2(g.right_max.x - g.right_min.x, g.right_max.y - g.right_min.y));
@@ -102,7 +101,7 @@ void draw_eula_gate(LauncherApp& app, Platform& platform, const TextSet& texts, 
   paint_dialog_button(dl, g.right_min, g.right_max, fill, enabled ? kTextOnAccent : kAcceptDisabledText,
                       texts.accept_button);
   if (accepted && enabled) {
-    app.eula_is_accepted = true;
+    gate.eula_is_accepted = true;
     record_acceptance();
   }
 }

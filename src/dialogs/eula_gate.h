@@ -4,11 +4,17 @@
 
 #include "dialogs/dialog_box.h"
 #include "dialogs/texts.h"
-#include "main/platform.h"
+#include "shell/platform.h"
 
 namespace orvane {
 
-struct LauncherApp;
+// The fields of the state the gate reads and changes.
+struct EulaGateFields {
+  Language& language;
+  bool& language_menu_open;
+  bool& eula_scrolled_to_end;
+  bool& eula_is_accepted;
+};
 
 // A copy of the agreement in the language; empty when the document is
 // missing or not valid UTF-8.
@@ -25,9 +31,9 @@ EulaGateLayout eula_gate_layout(ImVec2 region_min, ImVec2 region_size);
 
 // Draws the gate into the current (full-window) panel. The accept button
 // unlocks once the text has been scrolled to its end.
-void draw_eula_gate(LauncherApp& app, Platform& platform, const TextSet& texts);
+void draw_eula_gate(EulaGateFields gate, Platform& platform, const TextSet& texts);
 // The same with another source for the agreement than eula_text; it is asked
 // after the language selector, so a language picked this frame counts.
-void draw_eula_gate(LauncherApp& app, Platform& platform, const TextSet& texts, std::string (*agreement)(Language));
+void draw_eula_gate(EulaGateFields gate, Platform& platform, const TextSet& texts, std::string (*agreement)(Language));
 
 }  // namespace orvane

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <string>
 
-#include "main/launcher_app.h"
 #include "shell/fonts.h"
 #include "shell/paint.h"
 
@@ -67,7 +66,7 @@ void draw_flag(ImDrawList* dl, ImVec2 min, ImVec2 max, Language language) {
   stroke_outside(dl, min, max, kFlagOutline, 3.0f, 1.0f);
 }
 
-bool draw_language_selector(LauncherApp& app, ImVec2 at, std::string_view id_salt) {
+bool draw_language_selector(LanguageChoice choice, ImVec2 at, std::string_view id_salt) {
   const std::string salt(id_salt);
   ImDrawList* dl = ImGui::GetWindowDrawList();
 
@@ -78,21 +77,21 @@ bool draw_language_selector(LauncherApp& app, ImVec2 at, std::string_view id_sal
   const bool hovered = ImGui::IsItemHovered();
   ImGui::PopID();
   const ImVec2 bmin = at, bmax(at.x + kSelectorWidth, at.y + kSelectorHeight);
-  draw_flag(dl, bmin, bmax, app.language);
+  draw_flag(dl, bmin, bmax, choice.language);
   stroke_outside(dl, bmin, bmax, kButtonOutline, 3.0f, 1.0f);
   if (hovered) {
-    const std::string name(language_name(app.language));
+    const std::string name(language_name(choice.language));
     note_text(name, ImGui::GetIO().MousePos, ImGui::GetFontSize(), kWhite);
     ImGui::SetTooltip("%s", name.c_str());
   }
 
   // 4-5: the button toggles the pop-up; closing it draws nothing this frame.
   if (activated) {
-    const bool was_open = app.language_menu_open;
-    app.language_menu_open = !app.language_menu_open;
+    const bool was_open = choice.language_menu_open;
+    choice.language_menu_open = !choice.language_menu_open;
     if (was_open) return false;
   }
-  if (!app.language_menu_open) return false;
+  if (!choice.language_menu_open) return false;
 
   // 6: the pop-up, a floating area in front of the panels.
   bool changed = false;
@@ -138,12 +137,12 @@ bool draw_language_selector(LauncherApp& app, ImVec2 at, std::string_view id_sal
     ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0.5f, 0.5f));
     const std::string name(language_name(row));
     note_text(name, ImGui::GetCursorScreenPos(), kRowTextSize, kWhite);
-    if (ImGui::Selectable(name.c_str(), app.language == row, 0, selectable_size)) {
-      if (app.language != row) {
-        app.language = row;
+    if (ImGui::Selectable(name.c_str(), choice.language == row, 0, selectable_size)) {
+      if (choice.language != row) {
+        choice.language = row;
         changed = true;
       }
-      app.language_menu_open = false;
+      choice.language_menu_open = false;
     }
     ImGui::PopStyleVar();
     ImGui::PopFont();
@@ -154,7 +153,7 @@ bool draw_language_selector(LauncherApp& app, ImVec2 at, std::string_view id_sal
   ImGui::PopStyleVar(4);
 
   // 7: a click anywhere else closes the pop-up.
-  if (any_click() && !activated && !popup_rect.Contains(ImGui::GetIO().MousePos)) app.language_menu_open = false;
+  if (any_click() && !activated && !popup_rect.Contains(ImGui::GetIO().MousePos)) choice.language_menu_open = false;
   return changed;
 }
 

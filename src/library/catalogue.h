@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "main/platform.h"
+#include "shell/platform.h"
 #include "shell/textures.h"
 
 namespace orvane {

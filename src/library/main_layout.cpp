@@ -3,7 +3,6 @@
 #include <string>
 
 #include "dialogs/language_selector.h"
-#include "main/launcher_app.h"
 #include "shell/paint.h"
 
 namespace orvane {
@@ -37,7 +36,7 @@ std::string_view first_character(std::string_view title) {
 
 }  // namespace
 
-void draw_top_bar(LauncherApp& app, const TextSet& texts, std::string_view not_implemented) {
+void draw_top_bar(TopBarFields bar, const TextSet& texts, std::string_view not_implemented) {
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const ImVec2 p = ImGui::GetWindowPos();
   const float width = ImGui::GetWindowSize().x;
@@ -45,7 +44,7 @@ void draw_top_bar(LauncherApp& app, const TextSet& texts, std::string_view not_i
 
   // The logo, 48 px high, its width from the picture's proportions.
   const float logo_x = p.x + kBarGap;
-  if (const auto& logo = app.logo_texture) {
+  if (const auto& logo = bar.logo_texture) {
     const float w = kLogoHeight * static_cast<float>(logo->width) / static_cast<float>(logo->height);
     draw_image(dl, logo->id, ImVec2(logo_x, middle - kLogoHeight * 0.5f), ImVec2(logo_x + w, middle + kLogoHeight * 0.5f));
   } else {
@@ -60,16 +59,16 @@ void draw_top_bar(LauncherApp& app, const TextSet& texts, std::string_view not_i
   const ImVec2 login_min(login_right - kLoginSize.x, middle - kLoginSize.y * 0.5f);
   const ImVec2 login_max(login_right, middle + kLoginSize.y * 0.5f);
 
-  draw_language_selector(app, selector_at, "menu_bar");
+  draw_language_selector(bar.language, selector_at, "menu_bar");
 
   ImGui::SetCursorScreenPos(login_min);
   const bool clicked = ImGui::InvisibleButton("log_in", kLoginSize);
   fill_rect(dl, login_min, login_max, ImGui::IsItemHovered() ? kAccentHover : kAccent, kLoginRounding);
   draw_text_centred(dl, 14.0f, ImVec2((login_min.x + login_max.x) * 0.5f, middle), kTextOnAccent, texts.log_in);
   if (clicked) {
-    app.status_message.assign(texts.log_in);
-    app.status_message += ' ';
-    app.status_message += not_implemented;
+    bar.status_message.assign(texts.log_in);
+    bar.status_message += ' ';
+    bar.status_message += not_implemented;
   }
 }
 

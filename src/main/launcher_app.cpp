@@ -58,7 +58,7 @@ void draw_main_layout(LauncherApp& app, Platform& platform, const TextSet& texts
 
   begin_panel("top_bar", ImVec2(0, top), ImVec2(display.x, kTopBarHeight), kTopBarFill);
   panel_separator(ImVec2(0, kTopBarHeight - 0.5f), ImVec2(display.x, kTopBarHeight - 0.5f));
-  draw_top_bar(app, texts, texts.not_implemented);
+  draw_top_bar({app.logo_texture, {app.language, app.language_menu_open}, app.status_message}, texts, texts.not_implemented);
   end_panel();
   top += kTopBarHeight;
 
@@ -151,7 +151,7 @@ void update(LauncherApp& app, Platform& platform) {
   // taken, no repaint is asked for, nothing is polled and closing is allowed.
   if (!app.eula_is_accepted) {
     begin_panel("central", ImVec2(0, 0), display, kDialogBackdrop);
-    draw_eula_gate(app, platform, texts);
+    draw_eula_gate({app.language, app.language_menu_open, app.eula_scrolled_to_end, app.eula_is_accepted}, platform, texts);
     end_panel();
     return;
   }
@@ -172,7 +172,7 @@ void update(LauncherApp& app, Platform& platform) {
 
   if (app.close_dialog_open) {
     begin_panel("central", ImVec2(0, 0), display, kDialogBackdrop);
-    draw_close_confirm(app, platform, texts);
+    draw_close_confirm({app.close_dialog_open, app.running_games}, platform, texts);
     end_panel();
     return;
   }

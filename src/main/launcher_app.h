@@ -12,7 +12,7 @@
 #include "dialogs/running_games.h"
 #include "dialogs/texts.h"
 #include "library/catalogue.h"
-#include "main/platform.h"
+#include "shell/platform.h"
 #include "shell/decoded_images.h"
 #include "shell/textures.h"
 #include "tray/tray.h"

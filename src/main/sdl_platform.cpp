@@ -130,6 +130,16 @@ std::uint64_t fingerprint(const ImDrawData* data) {
   return h;
 }
 
+#ifdef ORVANE_E2E_FRAME_REPORT
+// End-to-end build only: every run of the frame routine and every presented
+// frame is announced on standard output, so tests wait for a fresh frame
+// instead of sleeping.
+void report_e2e(const char* what, std::uint64_t frame) {
+  std::printf("%s %llu\n", what, static_cast<unsigned long long>(frame));
+  std::fflush(stdout);
+}
+#endif
+
 #ifdef ORVANE_EXIT_AFTER_FIRST_FRAME
 void report_first_frame() {
   timespec now{};
@@ -231,6 +241,7 @@ int run_launcher(const WindowOptions& options, const CreateApp& create_app) {
   std::unique_ptr<LauncherApp> app = create_app(platform);
 
   std::uint64_t last_presented = 0;
+  [[maybe_unused]] std::uint64_t frame_number = 0;
   int frames_owed = 1;  // the first frame
   // The pointer as the window's own events place it. The ImGui backend asks
   // X11 for the global pointer instead, which can lag behind synthetic or
@@ -295,6 +306,10 @@ int run_launcher(const WindowOptions& options, const CreateApp& create_app) {
       // result; no ImGui frame is built for a window nobody sees.
       update(*app, platform);
     }
+    ++frame_number;
+#ifdef ORVANE_E2E_FRAME_REPORT
+    report_e2e("frame", frame_number);
+#endif
     running = platform.apply_commands();
     if (platform.window_visible() != was_visible) frames_owed = std::max(frames_owed, 1);
 
@@ -310,6 +325,9 @@ int run_launcher(const WindowOptions& options, const CreateApp& create_app) {
         ImGui_ImplOpenGL3_RenderDrawData(data);
         SDL_GL_SwapWindow(window);
         last_presented = print;
+#ifdef ORVANE_E2E_FRAME_REPORT
+        report_e2e("presented", frame_number);
+#endif
 #ifdef ORVANE_EXIT_AFTER_FIRST_FRAME
         // Benchmark build only: the process reports when its first frame is
         // on screen (on the monotonic clock) and ends.

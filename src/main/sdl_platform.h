@@ -6,7 +6,7 @@
 #include <string>
 
 #include "main/launcher_app.h"
-#include "main/platform.h"
+#include "shell/platform.h"
 #include "shell/images.h"
 
 namespace orvane {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/platform.h"
+#include "shell/platform.h"
 #include "shell/images.h"
 
 namespace orvane {

@@ -8,7 +8,7 @@ namespace orvane {
 
 // The service address and token this build was configured with, and the
 // package format of the machine it runs on. Defined by the program being
-// linked (src/main/update_settings.cpp), so a test build of the launcher can
+// linked (update_settings.cpp beside the start-up code), so a test build of the launcher can
 // point at a local service without touching the library.
 CheckConfig production_check_config();
 

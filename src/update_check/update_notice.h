@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/platform.h"
+#include "shell/platform.h"
 #include "update_check/update_types.h"
 
 namespace orvane {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "main/platform.h"
+#include "shell/platform.h"
 
 namespace orvane::testing {
 

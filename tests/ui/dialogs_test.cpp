@@ -296,7 +296,7 @@ TEST_F(EulaGate, AnAgreementThatFitsLeavesAcceptUsableAtOnce) {
     LauncherApp app;
     auto draw = [&] {
       begin_panel("central", ImVec2(0, 0), ImGui::GetIO().DisplaySize, kDialogBackdrop);
-      draw_eula_gate(app, platform, build_text_set(app.language), [](Language) { return std::string(); });
+      draw_eula_gate({app.language, app.language_menu_open, app.eula_scrolled_to_end, app.eula_is_accepted}, platform, build_text_set(app.language), [](Language) { return std::string(); });
       end_panel();
     };
     ui.frame(draw);

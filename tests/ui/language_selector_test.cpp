@@ -31,7 +31,7 @@ struct SelectorHost {
   void click(ImVec2 p) { ui.click(p, [this] { body(); }); }
   void body() {
     begin_panel("host", ImVec2(0, 0), ImGui::GetIO().DisplaySize, kHostFill);
-    returned.push_back(draw_language_selector(app, at, "test"));
+    returned.push_back(draw_language_selector({app.language, app.language_menu_open}, at, "test"));
     end_panel();
   }
   ImVec2 button_centre() const { return ImVec2(at.x + 18, at.y + 12); }
