@@ -232,13 +232,17 @@ std::optional<SDL_SysWMinfo> window_system_info(SDL_Window* window) {
   return info;
 }
 
-// The file descriptor of the connection to the display server, which the
-// loop sleeps on; -1 when SDL's driver has none we know.
-int display_fd(const std::optional<SDL_SysWMinfo>& info) {
-  if (!info) return -1;
-  if (info->subsystem == SDL_SYSWM_X11) return XConnectionNumber(info->info.x11.display);
-  if (info->subsystem == SDL_SYSWM_WAYLAND) return wl_display_get_fd(info->info.wl.display);
-  return -1;
+// The connection to the display server, which the loop sleeps on.
+struct DisplayConnection {
+  int fd = -1;                       // -1 when SDL's driver has none we know
+  wl_display* wayland = nullptr;     // set on Wayland
+};
+
+DisplayConnection display_connection(const std::optional<SDL_SysWMinfo>& info) {
+  if (!info) return {};
+  if (info->subsystem == SDL_SYSWM_X11) return {XConnectionNumber(info->info.x11.display), nullptr};
+  if (info->subsystem == SDL_SYSWM_WAYLAND) return {wl_display_get_fd(info->info.wl.display), info->info.wl.display};
+  return {};
 }
 
 // The window icon as _NET_WM_ICON, written straight from the decoded pixels
@@ -345,9 +349,9 @@ struct TurnInput {
 
 class EventLoop {
  public:
-  EventLoop(SDL_Window* window, int display_fd, SdlPlatform& platform, const LoopServices& services,
+  EventLoop(SDL_Window* window, DisplayConnection display, SdlPlatform& platform, const LoopServices& services,
             const LoopObserver& observer)
-      : window_(window), display_fd_(display_fd), platform_(platform), services_(services), observer_(observer) {}
+      : window_(window), display_(display), platform_(platform), services_(services), observer_(observer) {}
 
   void run(const FrameRoutine& frame) {
     for (;;) {
@@ -368,7 +372,7 @@ class EventLoop {
   bool wait_for_work() {
     SDL_PumpEvents();
     const bool events_waiting = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
-    auto wait = display_fd_ >= 0 ? std::chrono::milliseconds(kLongestWait) : std::chrono::milliseconds(kBlindWait);
+    auto wait = display_.fd >= 0 ? std::chrono::milliseconds(kLongestWait) : std::chrono::milliseconds(kBlindWait);
     if (const auto due = platform_.repaint_due()) {
       // Rounded up: waking a fraction of a millisecond early would spin
       // through zero-length waits until the deadline.
@@ -379,10 +383,15 @@ class EventLoop {
 
     int timeout = static_cast<int>(wait.count());
     fds_.clear();
-    if (display_fd_ >= 0) fds_.push_back({display_fd_, POLLIN, 0});
+    if (display_.fd >= 0) fds_.push_back({display_.fd, POLLIN, 0});
     if (services_.prepare_wait) services_.prepare_wait(fds_, timeout);
     if (timeout < 0) timeout = static_cast<int>(wait.count());
+    // On Wayland, events another reader (the EGL swap) took off the socket
+    // wait in the queue where poll cannot see them: then do not sleep.
+    const bool wayland_reading = display_.wayland && wl_display_prepare_read(display_.wayland) == 0;
+    if (display_.wayland && !wayland_reading) timeout = 0;
     if (poll(fds_.data(), fds_.size(), timeout) < 0 && errno != EINTR) SDL_Delay(static_cast<Uint32>(timeout));
+    if (wayland_reading) wl_display_cancel_read(display_.wayland);  // SDL reads the events itself
     return services_.finish_wait && services_.finish_wait(fds_);
   }
 
@@ -483,7 +492,7 @@ class EventLoop {
   }
 
   SDL_Window* window_;
-  int display_fd_;
+  DisplayConnection display_;
   SdlPlatform& platform_;
   const LoopServices& services_;
   const LoopObserver& observer_;
@@ -566,7 +575,7 @@ int run_launcher(const WindowOptions& options, const LoopServices& services, con
   // The tray's toolkit installs its own display-loss handler when it starts;
   // ours replaces it, so the message is written and the files removed.
   if (system && system->subsystem == SDL_SYSWM_X11) XSetIOErrorHandler(&on_display_lost);
-  EventLoop(window.get(), display_fd(system), platform, services, observer).run(frame);
+  EventLoop(window.get(), display_connection(system), platform, services, observer).run(frame);
 
   // The application goes while its textures can still be released.
   frame = nullptr;
