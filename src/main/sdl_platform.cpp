@@ -14,9 +14,12 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
+#include "main/desktop_display.h"
 #include "main/gl_textures.h"
 #include "shell/decoded_images.h"
 #include "shell/fonts.h"
@@ -148,6 +151,16 @@ void report_first_frame() {
 }
 #endif
 
+// Native Wayland when the session has a Wayland display, X11 otherwise,
+// unless the user chose a driver with SDL_VIDEODRIVER.
+void choose_video_driver() {
+  std::vector<std::string> compiled;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) compiled.emplace_back(SDL_GetVideoDriver(i));
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  const std::string order = video_driver_order(compiled, wayland && *wayland);
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, order.c_str());  // loses to SDL_VIDEODRIVER in the environment
+}
+
 int fail(const char* what) {
   std::fprintf(stderr, "Error: %s: %s\n", what, SDL_GetError());
   return 1;
@@ -173,6 +186,7 @@ int run_launcher(const WindowOptions& options, const CreateApp& create_app) {
 
   // Signals end the process as usual; SDL must not turn them into close requests.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  choose_video_driver();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail("could not initialise the video subsystem");
   // With no display SDL falls back to its off-screen driver, which would run
   // an invisible launcher; unless someone asked for it, that is a failure.
@@ -191,15 +205,20 @@ int run_launcher(const WindowOptions& options, const CreateApp& create_app) {
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
   SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+  // X11 leaves scaling to the program: the window is sized in device pixels
+  // and everything is drawn in logical ones.
+  const float x11_scale = std::strcmp(driver, "x11") == 0 ? read_x11_desktop_scale() : 1.0f;
   SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                        options.width, options.height,
+                                        device_pixels(options.width, x11_scale),
+                                        device_pixels(options.height, x11_scale),
                                         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window) {
     const int status = fail("could not create the window");
     SDL_Quit();
     return status;
   }
-  SDL_SetWindowMinimumSize(window, options.min_width, options.min_height);
+  SDL_SetWindowMinimumSize(window, device_pixels(options.min_width, x11_scale),
+                           device_pixels(options.min_height, x11_scale));
   if (const SharedImage pixels = take_decoded(options.icon_path)) {
     SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
         pixels->pixels.data(), static_cast<int>(pixels->width), static_cast<int>(pixels->height), 32,
@@ -231,7 +250,8 @@ int run_launcher(const WindowOptions& options, const CreateApp& create_app) {
   int window_w = 0, window_h = 0, drawable_w = 0, drawable_h = 0;
   SDL_GetWindowSize(window, &window_w, &window_h);
   SDL_GL_GetDrawableSize(window, &drawable_w, &drawable_h);
-  const float pixel_scale = window_w > 0 ? static_cast<float>(drawable_w) / static_cast<float>(window_w) : 1.0f;
+  const float pixel_scale =
+      x11_scale * (window_w > 0 ? static_cast<float>(drawable_w) / static_cast<float>(window_w) : 1.0f);
   if (pixel_scale != kAssumedScale) build_font_atlas(*atlas, pixel_scale);
   use_fonts(io, pixel_scale);
   ImGui_ImplSDL2_InitForOpenGL(window, gl);
@@ -298,6 +318,7 @@ int run_launcher(const WindowOptions& options, const CreateApp& create_app) {
       if (io.Fonts->TexPixelsRGBA32) io.Fonts->ClearTexData();
       ImGui_ImplSDL2_NewFrame();
       if (pointer) io.MousePos = *pointer;
+      use_logical_pixels(io, x11_scale);
       ImGui::NewFrame();
       update(*app, platform);
       ImGui::Render();
