@@ -6,8 +6,7 @@ import subprocess
 import unittest
 
 from harness import Desktop, keep_screenshot, wait_for
-from test_gate_and_close import (ACCENT, AGREEMENT_AT, BACKGROUND, BOX, PARKED_AT, TOP_BAR, Checks,
-                                 main_view_drawn)
+from test_gate_and_close import ACCENT, AGREEMENT_AT, BACKGROUND, BOX, PARKED_AT, TOP_BAR, Checks
 from wayland_desktop import WaylandDesktop
 
 SIDEBAR = (18, 18, 22)
@@ -21,13 +20,10 @@ GATE_FILLS = [((5, 5), BACKGROUND), ((290, 80), BOX), ((640, 640), BOX)]
 TITLE_TEXT = (300, 83, 420, 108)
 
 
-def at_2x(shot, predicate):
-    """predicate over a 1x screenshot, asked of a 2x one (every point read at
-    its doubled place)."""
-    class Halved:
-        def pixel(self, x, y):
-            return shot.pixel(2 * x, 2 * y)
-    return predicate(Halved())
+def fills_drawn(fills):
+    """A capture predicate: every fill at its doubled place (a loaded machine
+    may still be drawing the first frame, or be half-way through a swap)."""
+    return lambda shot: all(shot.pixel(2 * x, 2 * y) == colour for (x, y), colour in fills)
 
 
 def text_sharpness(shot, x0, y0, x1, y1):
@@ -72,8 +68,7 @@ class X11At2xTest(DoubledChecks):
                 launcher.wait_window()
                 self.assertEqual(launcher.geometry()[2:], (2560, 1440))
                 launcher.hover(*(2 * c for c in PARKED_AT))
-                self.assertFillsAt2x(launcher.capture_until(lambda s: at_2x(s, lambda h: h.pixel(640, 640) == BOX)),
-                                     GATE_FILLS)
+                self.assertFillsAt2x(launcher.capture_until(fills_drawn(GATE_FILLS)), GATE_FILLS)
 
                 # The pointer lands where it is at 1x: the agreement scrolls
                 # under it and the accept button at (812, 604) takes the click.
@@ -82,7 +77,7 @@ class X11At2xTest(DoubledChecks):
                 launcher.click(2 * 812, 2 * 604)
                 self.assertEqual(wait_for(desktop.read_marker, 5), b"1")
                 launcher.hover(*(2 * c for c in PARKED_AT))
-                shot = launcher.capture_until(lambda s: at_2x(s, main_view_drawn), name="x11-2x.png")
+                shot = launcher.capture_until(fills_drawn(MAIN_VIEW_FILLS), name="x11-2x.png")
                 keep_screenshot(shot.path, "x11-2x-main.png")
                 self.assertFillsAt2x(shot, MAIN_VIEW_FILLS)
                 self.assertTextAt2x(shot)
@@ -101,7 +96,7 @@ class WaylandAt2xTest(DoubledChecks):
                 launcher.wait_window()
                 self.assertEqual(launcher.geometry()[2:], (1280, 720))  # logical, as weston places it
                 launcher.hover(*PARKED_AT)
-                shot = launcher.capture_until(lambda s: at_2x(s, main_view_drawn), name="wayland-2x.png")
+                shot = launcher.capture_until(fills_drawn(MAIN_VIEW_FILLS), name="wayland-2x.png")
                 keep_screenshot(shot.path, "wayland-2x-main.png")
                 self.assertFillsAt2x(shot, MAIN_VIEW_FILLS)
                 self.assertTextAt2x(shot)
