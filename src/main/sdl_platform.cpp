@@ -18,13 +18,17 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
+#include "main/desktop_display.h"
 #include "main/gl_textures.h"
 #include "shell/decoded_images.h"
 #include "shell/fonts.h"
@@ -122,6 +126,11 @@ class SdlPlatform final : public Platform {
     if (mapped_) return;
     mapped_ = true;
     SDL_ShowWindow(window_);
+    // On Wayland the window's shell surface only exists once it is shown,
+    // and SDL does not hand it the minimum size set before: set it again.
+    int min_w = 0, min_h = 0;
+    SDL_GetWindowMinimumSize(window_, &min_w, &min_h);
+    SDL_SetWindowMinimumSize(window_, min_w, min_h);
   }
 
   std::optional<Clock::time_point> repaint_due() const { return repaint_due_; }
@@ -291,6 +300,18 @@ void set_window_icon(SDL_Window* window, const std::optional<SDL_SysWMinfo>& inf
   }
 }
 
+// X11 leaves scaling to each program: the scale the desktop publishes in the
+// root window's resources (Xft.dpi) and GDK_SCALE; 1 elsewhere.
+float x11_desktop_scale(const std::optional<SDL_SysWMinfo>& info) {
+  if (!info || info->subsystem != SDL_SYSWM_X11) return 1.0f;
+  std::optional<std::string_view> gdk_scale;
+  if (const char* value = std::getenv("GDK_SCALE")) gdk_scale = value;
+  // Read by Xlib from RESOURCE_MANAGER when the connection opened; null when
+  // nobody set any resources.
+  const char* resources = XResourceManagerString(info->info.x11.display);
+  return desktop_scale(resources ? resources : "", gdk_scale);
+}
+
 // SDL marks every new X11 window with a position of its own choosing (the
 // screen's centre, as if the user had asked for it); the window manager
 // places a window without those marks.
@@ -349,9 +370,14 @@ struct TurnInput {
 
 class EventLoop {
  public:
-  EventLoop(SDL_Window* window, DisplayConnection display, SdlPlatform& platform, const LoopServices& services,
-            const LoopObserver& observer)
-      : window_(window), display_(display), platform_(platform), services_(services), observer_(observer) {}
+  EventLoop(SDL_Window* window, DisplayConnection display, float x11_scale, SdlPlatform& platform,
+            const LoopServices& services, const LoopObserver& observer)
+      : window_(window),
+        display_(display),
+        x11_scale_(x11_scale),
+        platform_(platform),
+        services_(services),
+        observer_(observer) {}
 
   void run(const FrameRoutine& frame) {
     for (;;) {
@@ -359,7 +385,7 @@ class EventLoop {
       const TurnInput input = pump_events();
       if (!frame_due(input, tray_work)) continue;
       const bool was_visible = platform_.window_visible();
-      run_frame(frame, input, was_visible);
+      run_frame(frame, input, was_visible, x11_scale_);
       if (!platform_.apply_commands()) return;
       if (platform_.window_visible() != was_visible) frames_owed_ = std::max(frames_owed_, 1);
       if (was_visible && platform_.window_visible()) present_if_changed();
@@ -448,7 +474,7 @@ class EventLoop {
     return true;
   }
 
-  void run_frame(const FrameRoutine& frame, const TurnInput& input, bool visible) {
+  void run_frame(const FrameRoutine& frame, const TurnInput& input, bool visible, float x11_scale) {
     platform_.begin_frame(input.close_requested);
     if (visible) {
       ImGuiIO& io = ImGui::GetIO();
@@ -460,6 +486,8 @@ class EventLoop {
       // asks X11 for the global pointer instead, which can lag behind
       // synthetic or remote input; the events are always right.
       if (pointer_) io.MousePos = *pointer_;
+      // On X11 the window's size and the pointer come in device pixels.
+      use_logical_pixels(io, x11_scale);
       ImGui::NewFrame();
       frame(platform_);
       ImGui::Render();
@@ -493,6 +521,7 @@ class EventLoop {
 
   SDL_Window* window_;
   DisplayConnection display_;
+  float x11_scale_;
   SdlPlatform& platform_;
   const LoopServices& services_;
   const LoopObserver& observer_;
@@ -502,6 +531,16 @@ class EventLoop {
   std::uint64_t frame_number_ = 0;
   int frames_owed_ = 1;  // the first frame
 };
+
+// Native Wayland when the session has a Wayland display, X11 otherwise,
+// unless the user chose a driver with SDL_VIDEODRIVER.
+void choose_video_driver() {
+  std::vector<std::string> compiled;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) compiled.emplace_back(SDL_GetVideoDriver(i));
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  const std::string order = video_driver_order(compiled, wayland && *wayland);
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, order.c_str());  // loses to SDL_VIDEODRIVER in the environment
+}
 
 // With no display SDL falls back to its off-screen driver, which would run
 // an invisible launcher; unless someone asked for it, that is a failure.
@@ -524,6 +563,7 @@ int run_launcher(const WindowOptions& options, const LoopServices& services, con
 
   // Signals end the process as usual; SDL must not turn them into close requests.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  choose_video_driver();
   SdlVideo video;
   if (!video.ok) return fail("could not initialise the video subsystem");
   if (!has_real_display()) {
@@ -542,8 +582,14 @@ int run_launcher(const WindowOptions& options, const LoopServices& services, con
       options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, options.width, options.height,
       SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN));
   if (!window) return fail("could not create the window");
-  SDL_SetWindowMinimumSize(window.get(), options.min_width, options.min_height);
   const std::optional<SDL_SysWMinfo> system = window_system_info(window.get());
+  // On X11 the window is sized in device pixels and everything is drawn in
+  // logical ones (elsewhere SDL scales through the drawable size).
+  const float x11_scale = x11_desktop_scale(system);
+  if (x11_scale != 1.0f)
+    SDL_SetWindowSize(window.get(), device_pixels(options.width, x11_scale), device_pixels(options.height, x11_scale));
+  SDL_SetWindowMinimumSize(window.get(), device_pixels(options.min_width, x11_scale),
+                           device_pixels(options.min_height, x11_scale));
   let_window_manager_place(system);
   set_window_icon(window.get(), system, options.icon_path);
 
@@ -565,7 +611,8 @@ int run_launcher(const WindowOptions& options, const LoopServices& services, con
   int window_w = 0, window_h = 0, drawable_w = 0, drawable_h = 0;
   SDL_GetWindowSize(window.get(), &window_w, &window_h);
   SDL_GL_GetDrawableSize(window.get(), &drawable_w, &drawable_h);
-  const float pixel_scale = window_w > 0 ? static_cast<float>(drawable_w) / static_cast<float>(window_w) : 1.0f;
+  const float pixel_scale =
+      x11_scale * (window_w > 0 ? static_cast<float>(drawable_w) / static_cast<float>(window_w) : 1.0f);
   if (pixel_scale != kAssumedScale) build_font_atlas(*atlas, pixel_scale);
   use_fonts(io, pixel_scale);
 
@@ -575,7 +622,7 @@ int run_launcher(const WindowOptions& options, const LoopServices& services, con
   // The tray's toolkit installs its own display-loss handler when it starts;
   // ours replaces it, so the message is written and the files removed.
   if (system && system->subsystem == SDL_SYSWM_X11) XSetIOErrorHandler(&on_display_lost);
-  EventLoop(window.get(), display_connection(system), platform, services, observer).run(frame);
+  EventLoop(window.get(), display_connection(system), x11_scale, platform, services, observer).run(frame);
 
   // The application goes while its textures can still be released.
   frame = nullptr;
