@@ -46,6 +46,7 @@ TEST(SessionBus, AnAddressOrARuntimeSocketElseNone) {
       {nullptr, empty.string(), false},
       {nullptr, "-", false},
       {"", "-", false},
+      {"disabled:", with_socket.string(), false},  // what the launcher sets when it finds none
       {nullptr, "relative/runtime", false},
   };
   for (const Case& c : cases) {
