@@ -9,9 +9,14 @@
 #include "main/sdl_platform.h"
 #include "shell/assets.h"
 #include "shell/decoded_images.h"
+#include "tray/session_bus.h"
 #include "tray/tray.h"
 
 int main() {
+  // With no session bus to be found, SDL, GTK and GIO would each have D-Bus
+  // autolaunch one that outlives the launcher; they are told there is none.
+  orvane::keep_session_bus_from_autolaunching();
+
   // Decode the pictures of start-up in the background, in the order they are
   // needed, while the window comes up. Each is decoded once: the app icon
   // serves the window and the tray, a game's icon its tile and its menu

@@ -1,6 +1,9 @@
 #include "shell/paint.h"
 
+#include <imgui_internal.h>
+
 #include <algorithm>
+#include <cstddef>
 
 #include "shell/fonts.h"
 
@@ -47,6 +50,44 @@ ImVec2 text_size(float px, std::string_view text, float wrap_width) {
 void draw_text(ImDrawList* dl, float px, ImVec2 pos, ImU32 c, std::string_view text, float wrap_width) {
   note_text(text, pos, px, c);
   dl->AddText(font_for(px), px, pos, to_straight(c), text.data(), text.data() + text.size(), wrap_width);
+}
+
+namespace {
+// Characters that would break the line or move the pen without a glyph.
+bool is_control(unsigned c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+}
+}  // namespace
+
+std::string one_line_within(float px, std::initializer_list<std::string_view> pieces, float max_width) {
+  constexpr unsigned kEllipsis = 0x2026;
+  ImFont* font = font_for(px);
+  const float scale = px / font->FontSize;
+  const float ellipsis_width = font->GetCharAdvance(kEllipsis) * scale;
+  std::string line;
+  float width = 0.0f;
+  std::size_t cut = 0;  // the longest prefix that still leaves room for the ellipsis
+  for (std::string_view piece : pieces) {
+    const char* at = piece.data();
+    const char* const end = at + piece.size();
+    while (at < end) {
+      unsigned c = 0;
+      const int length = std::max(1, ImTextCharFromUtf8(&c, at, end));
+      const char* const next = at + std::min<std::ptrdiff_t>(length, end - at);
+      if (!is_control(c)) {
+        width += font->GetCharAdvance(static_cast<ImWchar>(c)) * scale;
+        if (width > max_width) {
+          line.resize(cut);
+          line += "\u2026";
+          return line;
+        }
+        line.append(at, next);
+        if (width + ellipsis_width <= max_width) cut = line.size();
+      }
+      at = next;
+    }
+  }
+  return line;
 }
 
 void draw_text_centred(ImDrawList* dl, float px, ImVec2 centre, ImU32 c, std::string_view text) {

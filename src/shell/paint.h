@@ -4,6 +4,8 @@
 #include <imgui.h>
 
 #include <functional>
+#include <initializer_list>
+#include <string>
 #include <string_view>
 
 namespace orvane {
@@ -31,6 +33,12 @@ ImVec2 text_size(float px, std::string_view text, float wrap_width = -1.0f);
 void draw_text(ImDrawList* dl, float px, ImVec2 top_left, ImU32 premultiplied, std::string_view text,
                float wrap_width = 0.0f);
 void draw_text_centred(ImDrawList* dl, float px, ImVec2 centre, ImU32 premultiplied, std::string_view text);
+
+// The pieces, joined, as one line no wider than `max_width` at `px`:
+// control characters (line breaks, tabs, C1 controls, line and paragraph
+// separators) are left out and an end that does not fit is replaced by
+// "…". Reads no further than what fits, apart from control characters.
+std::string one_line_within(float px, std::initializer_list<std::string_view> pieces, float max_width);
 
 // A texture over a rectangle with texture coordinates and a tint.
 void draw_image(ImDrawList* dl, ImTextureID id, ImVec2 min, ImVec2 max, ImVec2 uv0 = {0, 0}, ImVec2 uv1 = {1, 1},

@@ -10,10 +10,15 @@ namespace orvane {
 // followed by "orvane-studio-launcher". Located anew on every call.
 std::optional<std::filesystem::path> settings_folder();
 
-// True exactly when the marker holds "1" once surrounding white space is removed.
+// True exactly when the marker is a regular file of at most 4 KiB holding
+// "1" once surrounding white space is removed. Anything else at that path (a
+// folder, a FIFO, a device, an unreadable file) means "not accepted"; it
+// never blocks and never throws.
 bool read_acceptance();
 
-// Writes the single byte "1", creating the folder; every failure is swallowed.
+// Writes the single byte "1", creating the folder; every failure is
+// swallowed. Only a regular file (or a link to one) is written: something
+// else at that path is left as it is, without blocking on a FIFO.
 void record_acceptance();
 
 }  // namespace orvane

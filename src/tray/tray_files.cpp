@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "tray/tray.h"
 
@@ -22,32 +24,53 @@ constexpr const char* kIconName = "orvane-studio-launcher.png";
 
 // What remove_tray_files() deletes. Fixed buffers, so the exit path neither
 // allocates nor touches objects that may already be destroyed.
+// The flags are what a signal handler may read; each is set only after its
+// path is complete.
 struct TrayFilesRecord {
   char folder[PATH_MAX] = {};
   char file[PATH_MAX] = {};
-  bool folder_present = false;
-  bool file_present = false;
+  volatile std::sig_atomic_t folder_present = 0;
+  volatile std::sig_atomic_t file_present = 0;
 };
 
 TrayFilesRecord g_record;
-bool g_atexit_registered = false;
+bool g_cleanup_installed = false;
 
 void remove_at_exit() { remove_tray_files(); }
 
-// A launcher ended by a signal (logout, `kill`) removes its icon too, then
-// ends the way the signal asks. unlink and rmdir are safe in a handler and
-// the record is plain memory.
+// A launcher ended by a signal (logout, `kill`, a crash) removes its icon
+// too, then ends the way the signal asks. unlink and rmdir are safe in a
+// handler and the record is plain memory.
 void remove_on_signal(int signal_number) {
   remove_tray_files();
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
 }
 
+// Every signal whose default action ends the process (SIGKILL and SIGSTOP
+// cannot be caught), the real-time ones included.
+std::vector<int> ending_signals() {
+  std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,
+                              SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,   SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ,
+                              SIGVTALRM, SIGPROF, SIGPOLL, SIGSYS};
+#ifdef SIGSTKFLT
+  signals.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGPWR
+  signals.push_back(SIGPWR);
+#endif
+  for (int rt = SIGRTMIN; rt <= SIGRTMAX; ++rt) signals.push_back(rt);
+  return signals;
+}
+
+// Only signals still at their default action get the clean-up: one someone
+// chose to ignore (nohup, a parent's choice) stays ignored, and one another
+// component handles (a sanitizer, a crash reporter) stays theirs.
 void install_signal_cleanup() {
-  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+  for (int signal_number : ending_signals()) {
     struct sigaction current {};
-    // Leave alone a signal someone chose to ignore (nohup, a parent's choice).
-    if (sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
+    if (sigaction(signal_number, nullptr, &current) != 0) continue;
+    if ((current.sa_flags & SA_SIGINFO) || current.sa_handler != SIG_DFL) continue;
     struct sigaction action {};
     action.sa_handler = remove_on_signal;
     sigemptyset(&action.sa_mask);
@@ -134,34 +157,40 @@ std::optional<std::string> write_private_icon(const std::uint8_t* rgba, std::uin
   const std::string file_suffix = std::string("/") + kIconName;
   if (folder.size() + file_suffix.size() >= PATH_MAX) return std::nullopt;
 
+  // The clean-up is in place before there is anything to clean.
+  if (!g_cleanup_installed) {
+    g_cleanup_installed = true;
+    std::atexit(remove_at_exit);
+    install_signal_cleanup();
+  }
+
   // mkdtemp: a new folder, mode 0700, with a name nobody can guess or
   // prepare in advance in a shared /tmp.
   if (!mkdtemp(folder.data())) return std::nullopt;
   std::memcpy(g_record.folder, folder.c_str(), folder.size() + 1);
-  g_record.folder_present = true;
-  if (!g_atexit_registered) {
-    g_atexit_registered = std::atexit(remove_at_exit) == 0;
-    install_signal_cleanup();
-  }
+  std::atomic_signal_fence(std::memory_order_seq_cst);  // the path is whole before a handler may see it
+  g_record.folder_present = 1;
 
   const std::string file = folder + file_suffix;
   std::memcpy(g_record.file, file.c_str(), file.size() + 1);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  // Recorded before it is written, so a signal in between removes a partial file.
+  g_record.file_present = 1;
   if (!write_png(file.c_str(), rgba, width, height)) {
     remove_tray_files();
     return std::nullopt;
   }
-  g_record.file_present = true;
   return file;
 }
 
 void remove_tray_files() {
   if (g_record.file_present) {
+    g_record.file_present = 0;
     unlink(g_record.file);
-    g_record.file_present = false;
   }
   if (g_record.folder_present) {
+    g_record.folder_present = 0;
     rmdir(g_record.folder);
-    g_record.folder_present = false;
   }
 }
 

@@ -2,6 +2,8 @@
 // launcher has no link-time dependency on them and simply runs without a
 // tray when they are missing or GTK cannot reach a display.
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -9,6 +11,7 @@
 
 #include "shell/dynamic_library.h"
 #include "tray/menu_events.h"
+#include "tray/session_bus.h"
 #include "tray/tray.h"
 #include "tray/tray_files.h"
 
@@ -22,6 +25,19 @@ struct GtkWidgetHandle;
 struct GdkPixbufHandle;
 struct AppIndicatorHandle;
 struct GMainContextHandle;
+struct GtkStatusIconHandle;
+struct XDisplayHandle;
+
+using GType = unsigned long;
+struct GTypeQueryRecord {
+  GType type;
+  const char* type_name;
+  unsigned class_size;
+  unsigned instance_size;
+};
+using GClassInitFunc = void (*)(void* klass, void* data);
+using GInstanceInitFunc = void (*)(void* instance, void* klass);
+using MenuPositionFunc = void (*)(GtkWidgetHandle*, int*, int*, int*, void*);
 
 using gboolean = int;
 using GCallback = void (*)();
@@ -31,10 +47,13 @@ using GClosureNotify = void (*)(void* data, void* closure);
 constexpr int kGBusTypeSession = 2;
 constexpr int kGdkColorspaceRgb = 0;
 constexpr int kGdkInterpBilinear = 2;
+constexpr GType kGTypeObject = 20 << 2;  // G_TYPE_OBJECT
 constexpr int kAppIndicatorCategoryApplicationStatus = 0;
 constexpr int kAppIndicatorStatusActive = 1;
 
 constexpr const char* kIndicatorId = "orvane-studio-launcher";
+constexpr const char* kNoAtBridge = "NO_AT_BRIDGE";
+constexpr const char* kTrayKey = "orvane-tray";
 constexpr int kMenuIconSize = 16;
 constexpr int kTrayIconSize = 256;
 
@@ -54,8 +73,15 @@ struct GtkApi {
   void* (*g_object_ref_sink)(void*);
   void (*g_object_unref)(void*);
   unsigned long (*g_signal_connect_data)(void*, const char*, GCallback, void*, GClosureNotify, int);
+  void* (*g_object_new)(GType, const char*, ...);
+  void (*g_object_set_data)(void*, const char*, void*);
+  void* (*g_object_get_data)(void*, const char*);
+  void (*g_type_query)(GType, GTypeQueryRecord*);
+  GType (*g_type_register_static_simple)(GType, const char*, unsigned, GClassInitFunc, unsigned, GInstanceInitFunc,
+                                         int);
   // libgdk_pixbuf-2.0
-  GdkPixbufHandle* (*gdk_pixbuf_new)(int, gboolean, int, int, int);
+  GdkPixbufHandle* (*gdk_pixbuf_new_from_data)(const unsigned char*, int, gboolean, int, int, int, int, void*, void*);
+  GdkPixbufHandle* (*gdk_pixbuf_copy)(GdkPixbufHandle*);
   unsigned char* (*gdk_pixbuf_get_pixels)(GdkPixbufHandle*);
   int (*gdk_pixbuf_get_rowstride)(GdkPixbufHandle*);
   int (*gdk_pixbuf_get_n_channels)(GdkPixbufHandle*);
@@ -75,8 +101,22 @@ struct GtkApi {
   void (*gtk_menu_shell_append)(GtkWidgetHandle*, GtkWidgetHandle*);
   void (*gtk_widget_show)(GtkWidgetHandle*);
   void (*gtk_widget_destroy)(GtkWidgetHandle*);
+  GtkStatusIconHandle* (*gtk_status_icon_new_from_pixbuf)(GdkPixbufHandle*);
+  void (*gtk_status_icon_set_name)(GtkStatusIconHandle*, const char*);
+  void (*gtk_status_icon_set_title)(GtkStatusIconHandle*, const char*);
+  void (*gtk_status_icon_set_tooltip_text)(GtkStatusIconHandle*, const char*);
+  void (*gtk_status_icon_set_visible)(GtkStatusIconHandle*, gboolean);
+  void (*gtk_status_icon_position_menu)(GtkWidgetHandle*, int*, int*, int*, void*);
+  void (*gtk_menu_popup)(GtkWidgetHandle*, GtkWidgetHandle*, GtkWidgetHandle*, MenuPositionFunc, void*, unsigned,
+                         std::uint32_t);
+  std::uint32_t (*gtk_get_current_event_time)();
+  XDisplayHandle* (*gdk_x11_get_default_xdisplay)();
+  int (*gdk_x11_get_default_screen)();
+  // libX11, already loaded by GDK
+  unsigned long (*XInternAtom)(XDisplayHandle*, const char*, int);
+  unsigned long (*XGetSelectionOwner)(XDisplayHandle*, unsigned long);
   // libayatana-appindicator3 (or the classic libappindicator3)
-  AppIndicatorHandle* (*app_indicator_new)(const char*, const char*, int);
+  GType (*app_indicator_get_type)();
   void (*app_indicator_set_status)(AppIndicatorHandle*, int);
   void (*app_indicator_set_title)(AppIndicatorHandle*, const char*);
   void (*app_indicator_set_menu)(AppIndicatorHandle*, GtkWidgetHandle*);
@@ -89,8 +129,10 @@ bool load_api(GtkApi& api) {
   void* gobject = open_library("libgobject-2.0.so.0");
   void* gio = open_library("libgio-2.0.so.0");
   void* pixbuf = open_library("libgdk_pixbuf-2.0.so.0");
+  void* gdk = open_library("libgdk-3.so.0");
   void* gtk = open_library("libgtk-3.so.0");
-  if (!glib || !gobject || !gio || !pixbuf || !gtk) return false;
+  void* x11 = open_library("libX11.so.6");
+  if (!glib || !gobject || !gio || !pixbuf || !gdk || !gtk || !x11) return false;
   void* indicator = open_library("libayatana-appindicator3.so.1");
   if (!indicator) indicator = open_library("libappindicator3.so.1");
   if (!indicator) return false;
@@ -110,7 +152,13 @@ bool load_api(GtkApi& api) {
   ok &= resolve(gobject, "g_object_ref_sink", api.g_object_ref_sink);
   ok &= resolve(gobject, "g_object_unref", api.g_object_unref);
   ok &= resolve(gobject, "g_signal_connect_data", api.g_signal_connect_data);
-  ok &= resolve(pixbuf, "gdk_pixbuf_new", api.gdk_pixbuf_new);
+  ok &= resolve(gobject, "g_object_new", api.g_object_new);
+  ok &= resolve(gobject, "g_object_set_data", api.g_object_set_data);
+  ok &= resolve(gobject, "g_object_get_data", api.g_object_get_data);
+  ok &= resolve(gobject, "g_type_query", api.g_type_query);
+  ok &= resolve(gobject, "g_type_register_static_simple", api.g_type_register_static_simple);
+  ok &= resolve(pixbuf, "gdk_pixbuf_new_from_data", api.gdk_pixbuf_new_from_data);
+  ok &= resolve(pixbuf, "gdk_pixbuf_copy", api.gdk_pixbuf_copy);
   ok &= resolve(pixbuf, "gdk_pixbuf_get_pixels", api.gdk_pixbuf_get_pixels);
   ok &= resolve(pixbuf, "gdk_pixbuf_get_rowstride", api.gdk_pixbuf_get_rowstride);
   ok &= resolve(pixbuf, "gdk_pixbuf_get_n_channels", api.gdk_pixbuf_get_n_channels);
@@ -129,7 +177,19 @@ bool load_api(GtkApi& api) {
   ok &= resolve(gtk, "gtk_menu_shell_append", api.gtk_menu_shell_append);
   ok &= resolve(gtk, "gtk_widget_show", api.gtk_widget_show);
   ok &= resolve(gtk, "gtk_widget_destroy", api.gtk_widget_destroy);
-  ok &= resolve(indicator, "app_indicator_new", api.app_indicator_new);
+  ok &= resolve(gtk, "gtk_status_icon_new_from_pixbuf", api.gtk_status_icon_new_from_pixbuf);
+  ok &= resolve(gtk, "gtk_status_icon_set_name", api.gtk_status_icon_set_name);
+  ok &= resolve(gtk, "gtk_status_icon_set_title", api.gtk_status_icon_set_title);
+  ok &= resolve(gtk, "gtk_status_icon_set_tooltip_text", api.gtk_status_icon_set_tooltip_text);
+  ok &= resolve(gtk, "gtk_status_icon_set_visible", api.gtk_status_icon_set_visible);
+  ok &= resolve(gtk, "gtk_status_icon_position_menu", api.gtk_status_icon_position_menu);
+  ok &= resolve(gtk, "gtk_menu_popup", api.gtk_menu_popup);
+  ok &= resolve(gtk, "gtk_get_current_event_time", api.gtk_get_current_event_time);
+  ok &= resolve(gdk, "gdk_x11_get_default_xdisplay", api.gdk_x11_get_default_xdisplay);
+  ok &= resolve(gdk, "gdk_x11_get_default_screen", api.gdk_x11_get_default_screen);
+  ok &= resolve(x11, "XInternAtom", api.XInternAtom);
+  ok &= resolve(x11, "XGetSelectionOwner", api.XGetSelectionOwner);
+  ok &= resolve(indicator, "app_indicator_get_type", api.app_indicator_get_type);
   ok &= resolve(indicator, "app_indicator_set_status", api.app_indicator_set_status);
   ok &= resolve(indicator, "app_indicator_set_title", api.app_indicator_set_title);
   ok &= resolve(indicator, "app_indicator_set_menu", api.app_indicator_set_menu);
@@ -156,7 +216,12 @@ GtkState& gtk_state() {
   return state;
 }
 
-const GtkApi* ready_api() {
+// `without_session_bus`: GTK's accessibility bridge would look for the
+// accessibility bus through the session bus and, with none, have D-Bus
+// autolaunch one that outlives the launcher. The bridge is kept off while
+// GTK starts, for this process only: the variable is put back afterwards so
+// programs the launcher starts inherit the user's environment unchanged.
+const GtkApi* ready_api(bool without_session_bus) {
   GtkState& state = gtk_state();
   if (!state.attempted) {
     state.attempted = true;
@@ -164,7 +229,10 @@ const GtkApi* ready_api() {
       // GTK would otherwise switch the whole process to the user's locale,
       // changing how every printf and strtod in the launcher treats numbers.
       state.api.gtk_disable_setlocale();
+      const bool set_bridge_off = without_session_bus && !std::getenv(kNoAtBridge);
+      if (set_bridge_off) setenv(kNoAtBridge, "1", 1);
       state.ready = state.api.gtk_init_check(nullptr, nullptr) != 0;
+      if (set_bridge_off) unsetenv(kNoAtBridge);
       state.context = state.api.g_main_context_default();
     }
   }
@@ -177,27 +245,28 @@ bool valid_image(const RgbaImage& image) {
          image.pixels.size() == static_cast<std::size_t>(image.width) * image.height * 4;
 }
 
-// A new pixbuf (one reference, ours) holding a copy of the pixels, scaled to
-// fit a side x side square with its proportions kept; null on failure.
+// A new pixbuf (one reference, ours) with the picture scaled to fit a
+// side x side square with its proportions kept; null on failure. The
+// scaling reads the decoded pixels in place, through a pixbuf that only
+// views them; a picture small enough already is copied once.
 GdkPixbufHandle* scaled_pixbuf(const GtkApi& api, const RgbaImage& image, int side) {
   if (!valid_image(image)) return nullptr;
   const int width = static_cast<int>(image.width);
   const int height = static_cast<int>(image.height);
-  GdkPixbufHandle* source = api.gdk_pixbuf_new(kGdkColorspaceRgb, 1, 8, width, height);
-  if (!source) return nullptr;
-  unsigned char* target = api.gdk_pixbuf_get_pixels(source);
-  const int stride = api.gdk_pixbuf_get_rowstride(source);
-  const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
-  for (int y = 0; y < height; ++y)
-    std::memcpy(target + static_cast<std::size_t>(y) * stride, image.pixels.data() + y * row_bytes, row_bytes);
-  if (width <= side && height <= side) return source;
-
-  const int longest = std::max(width, height);
-  const int scaled_w = std::max(1, (width * side + longest / 2) / longest);
-  const int scaled_h = std::max(1, (height * side + longest / 2) / longest);
-  GdkPixbufHandle* scaled = api.gdk_pixbuf_scale_simple(source, scaled_w, scaled_h, kGdkInterpBilinear);
-  api.g_object_unref(source);
-  return scaled;
+  GdkPixbufHandle* view = api.gdk_pixbuf_new_from_data(image.pixels.data(), kGdkColorspaceRgb, 1, 8, width, height,
+                                                       width * 4, nullptr, nullptr);
+  if (!view) return nullptr;
+  GdkPixbufHandle* result = nullptr;
+  if (width <= side && height <= side) {
+    result = api.gdk_pixbuf_copy(view);
+  } else {
+    const int longest = std::max(width, height);
+    const int scaled_w = std::max(1, (width * side + longest / 2) / longest);
+    const int scaled_h = std::max(1, (height * side + longest / 2) / longest);
+    result = api.gdk_pixbuf_scale_simple(view, scaled_w, scaled_h, kGdkInterpBilinear);
+  }
+  api.g_object_unref(view);
+  return result;
 }
 
 // The pixels of a pixbuf with alpha, tightly packed.
@@ -241,7 +310,8 @@ GtkWidgetHandle* build_item(const GtkApi& api, const TrayMenuItem& item) {
 }
 
 // The shared session-bus connection AppIndicator will use (a reference of
-// ours), or null when there is no bus.
+// ours), or null when the bus cannot be reached. Only called when the bus's
+// address is known, so GLib never autolaunches one.
 void* open_session_bus(const GtkApi& api) {
   GErrorRecord* error = nullptr;
   void* bus = api.g_bus_get_sync(kGBusTypeSession, nullptr, &error);
@@ -252,48 +322,139 @@ void* open_session_bus(const GtkApi& api) {
   return bus;
 }
 
+// Whether an XEmbed tray (a system tray manager) runs on GTK's screen now.
+bool xembed_tray_running(const GtkApi& api) {
+  XDisplayHandle* display = api.gdk_x11_get_default_xdisplay();
+  if (!display) return false;
+  const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(api.gdk_x11_get_default_screen());
+  const unsigned long atom = api.XInternAtom(display, selection.c_str(), 0);
+  return atom != 0 && api.XGetSelectionOwner(display, atom) != 0;
+}
+
+void pop_up_menu(GtkStatusIconHandle* icon, unsigned button, std::uint32_t time, void* menu) {
+  const GtkApi& api = gtk_state().api;
+  api.gtk_menu_popup(static_cast<GtkWidgetHandle*>(menu), nullptr, nullptr, api.gtk_status_icon_position_menu, icon,
+                     button, time);
+}
+
+// Either click on the icon opens the menu, as AppIndicator's own fallback does.
+void on_icon_activate(GtkStatusIconHandle* icon, void* menu) {
+  pop_up_menu(icon, 1, gtk_state().api.gtk_get_current_event_time(), menu);
+}
+void on_icon_popup_menu(GtkStatusIconHandle* icon, unsigned button, std::uint32_t time, void* menu) {
+  pop_up_menu(icon, button, time, menu);
+}
+
 class GtkTrayIcon final : public TrayIcon {
  public:
-  GtkTrayIcon(const GtkApi& api, void* bus, GtkWidgetHandle* menu) : api_(api), bus_(bus), menu_(menu) {}
+  // Takes over the bus (may be null), the menu and the icon's pixbuf.
+  GtkTrayIcon(const GtkApi& api, void* bus, GtkWidgetHandle* menu, GdkPixbufHandle* icon, std::string tooltip)
+      : api_(api), bus_(bus), menu_(menu), icon_(icon), tooltip_(std::move(tooltip)) {}
   GtkTrayIcon(const GtkTrayIcon&) = delete;
   GtkTrayIcon& operator=(const GtkTrayIcon&) = delete;
 
-  bool attach_indicator(const char* icon_path, const std::string& title) {
+  // The item on the session bus, for a StatusNotifier host; with no host it
+  // falls back to the XEmbed icon below by itself.
+  bool attach_indicator(const char* icon_path) {
     // An absolute path is taken as the icon file itself.
-    indicator_ = api_.app_indicator_new(kIndicatorId, icon_path, kAppIndicatorCategoryApplicationStatus);
+    indicator_ = static_cast<AppIndicatorHandle*>(api_.g_object_new(
+        indicator_type(api_), "id", kIndicatorId, "category", "ApplicationStatus", "icon-name", icon_path, nullptr));
     if (!indicator_) return false;
-    api_.app_indicator_set_title(indicator_, title.c_str());
+    api_.g_object_set_data(indicator_, kTrayKey, this);
+    api_.app_indicator_set_title(indicator_, tooltip_.c_str());
     api_.app_indicator_set_menu(indicator_, menu_);
     api_.app_indicator_set_status(indicator_, kAppIndicatorStatusActive);
     return true;
   }
 
+  // No session bus: the XEmbed icon straight away, which needs no bus.
+  bool attach_status_icon() {
+    status_icon_ = new_status_icon();
+    return status_icon_ != nullptr;
+  }
+
+  // An XEmbed icon (a new reference) with the tooltip, opening the menu.
+  GtkStatusIconHandle* new_status_icon() {
+    GtkStatusIconHandle* icon = api_.gtk_status_icon_new_from_pixbuf(icon_);
+    if (!icon) return nullptr;
+    api_.gtk_status_icon_set_name(icon, kIndicatorId);
+    api_.gtk_status_icon_set_title(icon, tooltip_.c_str());
+    api_.gtk_status_icon_set_tooltip_text(icon, tooltip_.c_str());
+    api_.g_signal_connect_data(icon, "activate", reinterpret_cast<GCallback>(&on_icon_activate), menu_, nullptr, 0);
+    api_.g_signal_connect_data(icon, "popup-menu", reinterpret_cast<GCallback>(&on_icon_popup_menu), menu_, nullptr,
+                               0);
+    api_.gtk_status_icon_set_visible(icon, 1);
+    return icon;
+  }
+
   ~GtkTrayIcon() override {
-    // The indicator first: it withdraws the icon and drops its hold on the
-    // menu. Destroying the menu then frees the items' identifiers.
+    // The indicator first: it withdraws the icon (its XEmbed one too) and
+    // drops its hold on the menu. Destroying the menu then frees the items'
+    // identifiers.
     if (indicator_) api_.g_object_unref(indicator_);
+    if (status_icon_) {
+      api_.gtk_status_icon_set_visible(status_icon_, 0);
+      api_.g_object_unref(status_icon_);
+    }
     api_.gtk_widget_destroy(menu_);
     api_.g_object_unref(menu_);
-    api_.g_object_unref(bus_);
+    if (bus_) api_.g_object_unref(bus_);
+    api_.g_object_unref(icon_);
     remove_tray_files();
   }
 
  private:
+  // AppIndicator's own XEmbed fallback sets no tooltip, and the library has
+  // no call for one. Its class lets a subclass make the fallback icon
+  // instead: ours is the same icon as without a bus, tooltip included. The
+  // slot's place is checked against the class's size, and the plain
+  // AppIndicator (no tooltip) is used should a library not match it.
+  static GType indicator_type(const GtkApi& api) {
+    static const GType type = [&api] {
+      const GType parent = api.app_indicator_get_type();
+      GTypeQueryRecord object{}, indicator{};
+      api.g_type_query(kGTypeObject, &object);
+      api.g_type_query(parent, &indicator);
+      // GObjectClass, then 8 signal slots, fallback, unfallback and 6 reserved.
+      if (object.class_size == 0 || indicator.class_size != object.class_size + 16 * sizeof(void*)) return parent;
+      fallback_offset() = object.class_size + 8 * sizeof(void*);
+      const GType subclass = api.g_type_register_static_simple(parent, "OrvaneTrayIndicator", indicator.class_size,
+                                                               &init_class, indicator.instance_size, nullptr, 0);
+      return subclass ? subclass : parent;
+    }();
+    return type;
+  }
+  static std::size_t& fallback_offset() {
+    static std::size_t offset = 0;
+    return offset;
+  }
+  using FallbackFn = GtkStatusIconHandle* (*)(AppIndicatorHandle*);
+  static void init_class(void* klass, void* /*data*/) {
+    FallbackFn fallback = &make_fallback_icon;
+    std::memcpy(static_cast<char*>(klass) + fallback_offset(), &fallback, sizeof fallback);
+  }
+  static GtkStatusIconHandle* make_fallback_icon(AppIndicatorHandle* indicator) {
+    // The library keeps this reference and drops it when a host appears or
+    // the indicator goes.
+    auto* tray = static_cast<GtkTrayIcon*>(gtk_state().api.g_object_get_data(indicator, kTrayKey));
+    return tray ? tray->new_status_icon() : nullptr;
+  }
+
   const GtkApi& api_;
   void* bus_;
   GtkWidgetHandle* menu_;
+  GdkPixbufHandle* icon_;
+  std::string tooltip_;
   AppIndicatorHandle* indicator_ = nullptr;
+  GtkStatusIconHandle* status_icon_ = nullptr;
 };
 
-// Writes the app icon, scaled down to what a tray ever shows, as a PNG in the
-// private folder; the file's path, or nothing.
-std::optional<std::string> write_tray_icon(const GtkApi& api, const RgbaImage& icon) {
-  GdkPixbufHandle* pixbuf = scaled_pixbuf(api, icon, kTrayIconSize);
-  if (!pixbuf) return std::nullopt;
+// Writes the app icon, as scaled for the tray, as a PNG in the private
+// folder; the file's path, or nothing.
+std::optional<std::string> write_tray_icon(const GtkApi& api, GdkPixbufHandle* pixbuf) {
   const int width = api.gdk_pixbuf_get_width(pixbuf);
   const int height = api.gdk_pixbuf_get_height(pixbuf);
   const std::vector<std::uint8_t> pixels = packed_pixels(api, pixbuf);
-  api.g_object_unref(pixbuf);
   if (pixels.empty()) return std::nullopt;
   return write_private_icon(pixels.data(), static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
 }
@@ -302,20 +463,26 @@ std::optional<std::string> write_tray_icon(const GtkApi& api, const RgbaImage& i
 
 std::unique_ptr<TrayIcon> create_tray_icon(std::vector<TrayMenuItem> menu_items, const RgbaImage& icon,
                                            std::string_view tooltip) {
-  const GtkApi* api = ready_api();
+  // Without a known address GIO would autolaunch a session bus that
+  // outlives the launcher: no bus is then asked for at all.
+  const bool bus_known = session_bus_known(std::getenv("DBUS_SESSION_BUS_ADDRESS"), std::getenv("XDG_RUNTIME_DIR"));
+  const GtkApi* api = ready_api(!bus_known);
   if (!api) return nullptr;
-  // Without a session bus AppIndicator could only complain on stderr.
-  void* bus = open_session_bus(*api);
-  if (!bus) return nullptr;
-  GtkWidgetHandle* menu = api->gtk_menu_new();
+  void* bus = bus_known ? open_session_bus(*api) : nullptr;
+  // No bus: an XEmbed icon, if a tray for one runs. With neither there is no
+  // tray, and the window is never hidden where nothing could bring it back.
+  if (!bus && !xembed_tray_running(*api)) return nullptr;
+  GdkPixbufHandle* pixbuf = scaled_pixbuf(*api, icon, kTrayIconSize);
+  GtkWidgetHandle* menu = pixbuf ? api->gtk_menu_new() : nullptr;
   if (!menu) {
-    api->g_object_unref(bus);
+    if (pixbuf) api->g_object_unref(pixbuf);
+    if (bus) api->g_object_unref(bus);
     return nullptr;
   }
   // Our own reference, so the menu outlives whatever the indicator does with it.
   api->g_object_ref_sink(menu);
   // From here on the tray object releases everything, the files included.
-  auto tray = std::make_unique<GtkTrayIcon>(*api, bus, menu);
+  auto tray = std::make_unique<GtkTrayIcon>(*api, bus, menu, pixbuf, std::string(tooltip));
 
   for (const TrayMenuItem& item : menu_items) {
     GtkWidgetHandle* widget = build_item(*api, item);
@@ -329,8 +496,10 @@ std::unique_ptr<TrayIcon> create_tray_icon(std::vector<TrayMenuItem> menu_items,
     api->gtk_widget_show(widget);
   }
 
-  const auto icon_path = write_tray_icon(*api, icon);
-  if (!icon_path || !tray->attach_indicator(icon_path->c_str(), std::string(tooltip))) return nullptr;
+  if (!bus) return tray->attach_status_icon() ? std::move(tray) : nullptr;
+  // Desktop tray hosts take the icon as a file.
+  const auto icon_path = write_tray_icon(*api, pixbuf);
+  if (!icon_path || !tray->attach_indicator(icon_path->c_str())) return nullptr;
   return tray;
 }
 

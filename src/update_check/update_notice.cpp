@@ -39,18 +39,20 @@ void draw_update_banner(Platform& platform, std::string_view update_available, s
                         const std::string& version, const std::string& download_url) {
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const ImVec2 p = ImGui::GetWindowPos();
-  const float middle = p.y + ImGui::GetWindowSize().y * 0.5f;
+  const ImVec2 size = ImGui::GetWindowSize();
+  const float middle = p.y + size.y * 0.5f;
 
-  std::string label(update_available);
-  label += " : v";
-  label += version;
-  const ImVec2 ls = text_size(kTextSize, label);
-  draw_text(dl, kTextSize, ImVec2(p.x + kLeftGap, middle - ls.y * 0.5f), kTextOnAccent, label);
-
-  // A standard button after the usual item spacing.
+  // A standard button after the usual item spacing, always inside the strip:
+  // the notice gets what is left and is cut with "…" when the version is
+  // too long to fit, and drawn on one line whatever the service sent.
   const std::string button(download_button);
   const ImVec2 ts = ImGui::CalcTextSize(button.c_str());
   const ImVec2 bs(ts.x + ImGui::GetStyle().FramePadding.x * 2, ts.y + ImGui::GetStyle().FramePadding.y * 2);
+  const float room = std::max(0.0f, size.x - 2 * kLeftGap - kItemSpacing - bs.x);
+  const std::string label = one_line_within(kTextSize, {update_available, " : v", version}, room);
+  const ImVec2 ls = text_size(kTextSize, label);
+  draw_text(dl, kTextSize, ImVec2(p.x + kLeftGap, middle - ls.y * 0.5f), kTextOnAccent, label);
+
   ImGui::SetCursorScreenPos(ImVec2(p.x + kLeftGap + ls.x + kItemSpacing, middle - bs.y * 0.5f));
   note_text(button, ImGui::GetCursorScreenPos(), ImGui::GetFontSize(), kTextOnAccent);
   if (ImGui::Button(button.c_str()) && is_web_address(download_url)) platform.open_url(download_url);

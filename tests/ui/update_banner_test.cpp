@@ -73,6 +73,61 @@ TEST_F(Banner, OnlyWebAddressesAreHandedToTheDesktop) {
   EXPECT_TRUE(f.platform.opened_urls.empty());
 }
 
+// A hostile or broken answer still gives a one-line notice inside the strip
+// and a Download button that fits and works; the text in update_info stays
+// as it was received.
+TEST_F(Banner, AnyVersionTextStaysOnOneLineAndLeavesTheButtonInside) {
+  struct Case {
+    const char* name;
+    std::string version;
+    std::string shown_end;  // how the drawn notice ends
+  };
+  const Case cases[] = {
+      {"line feeds first", "\n\n\n\r\n2.0.0", ": v2.0.0"},
+      {"tabs, controls, separators", "2.\t0\x1b[31m.0\u2028\u0085x", ": v2.0[31m.0x"},
+      {"5,000 trailing spaces", "2.0.0" + std::string(5000, ' '), "\u2026"},
+      {"900,000 leading zeros", std::string(900000, '0') + "2.0.0", "0\u2026"},
+  };
+  for (const Language language : {Language::French, Language::English}) {
+    f.app->language = language;
+    const std::string notice = language == Language::French ? "Une nouvelle version" : "A new launcher version";
+    const std::string button = language == Language::French ? "Télécharger" : "Download";
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      f.app->update_info->version = c.version;
+      f.frame();
+      EXPECT_EQ(f.app->update_info->version, c.version);
+
+      std::optional<Text> label;
+      for (const Text& t : f.ui.texts())
+        if (t.text.starts_with(notice)) label = t;
+      ASSERT_TRUE(label);
+      EXPECT_EQ(label->text.find_first_of("\n\r\t\x1b"), std::string::npos);
+      EXPECT_TRUE(label->text.ends_with(c.shown_end)) << label->text.substr(0, 200);
+
+      // Every glyph of the strip's text colour lies inside it, the notice's
+      // before the button's.
+      const auto button_label = f.ui.find_text(button);
+      ASSERT_TRUE(button_label);
+      for (const Shape& s : f.ui.shapes_of(IM_COL32(10, 15, 15, 255))) {
+        if (s.window != "update_banner") continue;
+        EXPECT_GE(s.min.x, 0);
+        EXPECT_LE(s.max.x, 1280);
+        EXPECT_GE(s.min.y, 64);
+        EXPECT_LE(s.max.y, 100);
+      }
+      EXPECT_GT(button_label->pos.x, label->pos.x);
+      EXPECT_LT(button_label->pos.x + 80, 1280);
+      EXPECT_GE(label->pos.y, 64);
+      EXPECT_LE(label->pos.y + 14, 100);
+
+      f.platform.opened_urls.clear();
+      f.click(button_centre());
+      EXPECT_EQ(f.platform.opened_urls, std::vector<std::string>{"https://example.com/orvane/download"});
+    }
+  }
+}
+
 TEST(WebAddress, HttpAndHttpsOnly) {
   const std::pair<const char*, bool> cases[] = {
       {"https://example.com/x", true}, {"http://example.com", true},  {"HTTPS://example.com", true},

@@ -4,13 +4,21 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <functional>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <variant>
 
 namespace orvane {
 namespace {
@@ -152,6 +160,88 @@ TEST_F(SettingsTest, AnUnwritableConfigHomeIsSilentlyIgnored) {
     EXPECT_FALSE(fs::exists(locked / "orvane-studio-launcher"));
     EXPECT_FALSE(read_acceptance());
     fs::permissions(locked, fs::perms::owner_all);
+  }
+}
+
+
+// Runs `work` in a child process and gives what it returned (0..255), or a
+// message when it did not return: a marker that blocks the launcher or eats
+// memory without end fails the test instead of hanging it.
+std::variant<int, std::string> in_child(const std::function<int()>& work) {
+  const pid_t child = fork();
+  if (child < 0) return std::string("fork failed");
+  if (child == 0) {
+    alarm(10);  // the watchdog: blocked longer than this means a fault
+#ifndef __SANITIZE_ADDRESS__
+    const rlimit memory{1u << 30, 1u << 30};
+    setrlimit(RLIMIT_AS, &memory);
+#endif
+    int result = 255;
+    try {
+      result = work();
+    } catch (...) {
+      result = 254;
+    }
+    _exit(result);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+  if (WIFSIGNALED(status)) {
+    const int sig = WTERMSIG(status);
+    return std::string(sig == SIGALRM ? "blocked (the watchdog fired)" : strsignal(sig));
+  }
+  const int code = WEXITSTATUS(status);
+  if (code == 254) return std::string("an exception escaped");
+  return code;
+}
+
+TEST_F(SettingsTest, OnlyASmallRegularFileCountsAndNothingElseBlocksOrThrows) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& marker, const fs::path& root)> make;
+    bool accepted;                 // read before anything is written
+    bool accepted_after_recording; // read after record_acceptance()
+    bool needs_non_root = false;
+  };
+  const auto text = [](std::string bytes) {
+    return [bytes](const fs::path& m, const fs::path&) { std::ofstream(m, std::ios::binary) << bytes; };
+  };
+  const Case cases[] = {
+      {"a folder", [](const fs::path& m, const fs::path&) { fs::create_directory(m); }, false, false},
+      {"a FIFO", [](const fs::path& m, const fs::path&) { ASSERT_EQ(mkfifo(m.c_str(), 0600), 0); }, false, false},
+      {"a link to /dev/zero", [](const fs::path& m, const fs::path&) { fs::create_symlink("/dev/zero", m); }, false,
+       false},
+      {"a dangling link", [](const fs::path& m, const fs::path& r) { fs::create_symlink(r / "gone" / "x", m); },
+       false, false},
+      {"an unreadable file",
+       [](const fs::path& m, const fs::path&) {
+         std::ofstream(m) << "1";
+         fs::permissions(m, fs::perms::none);
+       },
+       false, false, true},
+      {"1 MiB of white space after the one", text("1" + std::string((1u << 20) - 1, ' ')), false, true},
+      {"4 KiB exactly", text("1" + std::string(4095, ' ')), true, true},
+      {"one byte over 4 KiB", text("1" + std::string(4096, ' ')), false, true},
+      {"a link to a marker file",
+       [](const fs::path& m, const fs::path& r) {
+         std::ofstream(r / "dotfiles-marker") << "1\n";
+         fs::create_symlink(r / "dotfiles-marker", m);
+       },
+       true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needs_non_root && geteuid() == 0) continue;  // root reads every file
+    fs::remove_all(marker().parent_path());
+    fs::create_directories(marker().parent_path());
+    c.make(marker(), root_);
+    const auto kind = fs::symlink_status(marker()).type();
+
+    using Outcome = std::variant<int, std::string>;
+    EXPECT_EQ(in_child([] { return read_acceptance() ? 1 : 0; }), Outcome(c.accepted ? 1 : 0));
+    EXPECT_EQ(in_child([] { record_acceptance(); return 0; }), Outcome(0));
+    EXPECT_EQ(fs::symlink_status(marker()).type(), kind) << "the marker was replaced";
+    EXPECT_EQ(in_child([] { return read_acceptance() ? 1 : 0; }), Outcome(c.accepted_after_recording ? 1 : 0));
   }
 }
 

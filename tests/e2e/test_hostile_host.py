@@ -1,0 +1,179 @@
+"""The launcher on an odd or bare desktop: something that is not a file
+where the licence marker lives, no session bus at all, and an XEmbed-only
+tray (Debian's trayer) with or without a bus."""
+import glob
+import os
+import shutil
+import subprocess
+import time
+import unittest
+
+from harness import TITLE, Desktop, Launcher, TrayHost, default_binary, wait_for
+from test_gate_and_close import BACKGROUND, BOX, main_view_drawn
+from test_tray import FOLDER_PATTERN, hide_through_close_dialog
+
+
+def processes_with_home(home):
+    """Process ids whose environment names `home` as HOME."""
+    wanted = b"HOME=" + home.encode()
+    found = set()
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/environ" % entry, "rb") as f:
+                if wanted in f.read().split(b"\0"):
+                    found.add(int(entry))
+        except OSError:
+            pass
+    return found
+
+
+def command_of(pid):
+    try:
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            return f.read().replace(b"\0", b" ").decode(errors="replace").strip()
+    except OSError:
+        return "(gone)"
+
+
+def tray_folders(desktop):
+    return [f for base in (desktop.env["XDG_RUNTIME_DIR"], desktop.env["TMPDIR"])
+            for f in glob.glob(os.path.join(base, FOLDER_PATTERN))]
+
+
+def start_without_bus(desktop, address=None):
+    """The launcher with no bus address at all (or one where no bus
+    answers), and GTK's accessibility bridge left as a user's desktop has it."""
+    env = dict(desktop.env)
+    del env["DBUS_SESSION_BUS_ADDRESS"]
+    del env["NO_AT_BRIDGE"]
+    if address:
+        env["DBUS_SESSION_BUS_ADDRESS"] = address
+    return Launcher(desktop, default_binary(), env)
+
+
+def launcher_windows(desktop, launcher):
+    """(main window, tray icon window) of the launcher, each None until it
+    is mapped: the XEmbed icon carries the same title as the window."""
+    r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % TITLE], env=desktop.env,
+                       capture_output=True, text=True)
+    main = icon = None
+    for window in r.stdout.split():
+        launcher.window = window
+        try:
+            width = launcher.geometry()[2]
+        except (RuntimeError, KeyError):
+            continue
+        if width >= 1280:
+            main = window
+        elif width <= 128:
+            icon = window
+    launcher.window = main
+    return main, icon
+
+
+class Trayer:
+    """trayer, the XEmbed system tray, docked at the bottom of the screen."""
+
+    def __init__(self, desktop):
+        self.desktop = desktop
+        self.proc = subprocess.Popen(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
+                                      "--height", "32", "--SetDockType", "true", "--transparent", "false"],
+                                     env=desktop.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        found = wait_for(lambda: desktop.x("xdotool", "search", "--onlyvisible", "--class", "trayer",
+                                           check=False).split(), 10)
+        if not found:
+            self.close()
+            raise RuntimeError("trayer did not start")
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait(5)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+class HostileHostTest(unittest.TestCase):
+    def test_a_folder_at_the_marker_path_means_not_accepted(self):
+        with Desktop(dbus=True) as desktop, TrayHost(desktop) as host:
+            os.makedirs(desktop.marker_path)
+            with desktop.start() as launcher:
+                launcher.wait_window()
+                self.assertTrue(host.wait_event("registered"), "no tray: " + launcher.stderr())
+                gate = launcher.capture_until(lambda shot: shot.pixel(290, 80) == BOX)
+                self.assertEqual(gate.pixel(5, 5), BACKGROUND)
+                self.assertEqual(gate.pixel(290, 80), BOX)
+                self.assertEqual(len(tray_folders(desktop)), 1)
+                launcher.request_close()
+                self.assertEqual(launcher.wait_exit(10), 0, launcher.stderr())
+                self.assertEqual(tray_folders(desktop), [])
+                self.assertTrue(os.path.isdir(desktop.marker_path))
+
+    def test_without_a_bus_address_nothing_outlives_the_launcher(self):
+        with Desktop() as desktop:
+            home = desktop.env["HOME"]
+            before = processes_with_home(home)
+            with start_without_bus(desktop) as launcher:
+                launcher.wait_window()
+                launcher.request_close()
+                self.assertEqual(launcher.wait_exit(10), 0, launcher.stderr())
+            # Anything autolaunched would have been started by now and stays.
+            left = processes_with_home(home) - before
+            self.assertEqual([command_of(pid) for pid in left], [])
+            self.assertFalse(os.path.exists(os.path.join(home, ".dbus")))
+            self.assertEqual(tray_folders(desktop), [])
+
+    def test_without_a_bus_an_xembed_tray_still_gets_the_icon_and_its_menu(self):
+        for address in (None, "unix:path=/nonexistent/bus"):
+            with self.subTest(address=address), Desktop() as desktop, Trayer(desktop):
+                desktop.write_marker()
+                home = desktop.env["HOME"]
+                before = processes_with_home(home)
+                with start_without_bus(desktop, address) as launcher:
+                    found = wait_for(lambda: all(launcher_windows(desktop, launcher))
+                                     and launcher_windows(desktop, launcher), 20)
+                    self.assertTrue(found, "no window or no icon: " + launcher.stderr())
+                    self.check_menu(desktop, launcher, found[1])
+                self.assertEqual([command_of(pid) for pid in processes_with_home(home) - before], [])
+                self.assertFalse(os.path.exists(os.path.join(home, ".dbus")))
+
+    def test_trayer_on_a_bus_without_a_watcher_shows_the_fallback_icon(self):
+        # The real XEmbed host from Debian beside the project's own
+        # StatusNotifier test host: AppIndicator finds no watcher and falls
+        # back to the XEmbed icon.
+        with Desktop(dbus=True) as desktop, Trayer(desktop):
+            desktop.write_marker()
+            with desktop.start() as launcher:
+                found = wait_for(lambda: all(launcher_windows(desktop, launcher))
+                                 and launcher_windows(desktop, launcher), 20)
+                self.assertTrue(found, "no window or no icon: " + launcher.stderr())
+                self.check_menu(desktop, launcher, found[1])
+
+    def open_menu_and_choose(self, desktop, icon, downs):
+        """Clicks the icon and picks the menu's entry `downs` steps down with
+        the keyboard (separators are skipped)."""
+        desktop.x("xdotool", "mousemove", "--window", icon, "8", "8", "click", "1")
+        time.sleep(0.5)  # the menu maps and takes the keyboard
+        desktop.x("xdotool", "key", "--delay", "80", *(["Down"] * downs), "Return")
+
+    def check_menu(self, desktop, launcher, icon):
+        """The entries in order: the first brings the window back, the
+        second (the game) too, the third quits."""
+        self.assertTrue(main_view_drawn(launcher.capture_until(main_view_drawn)))
+        for downs in (1, 2):
+            with self.subTest(entry=downs):
+                hide_through_close_dialog(self, launcher)
+                self.open_menu_and_choose(desktop, icon, downs)
+                self.assertTrue(wait_for(launcher.is_viewable, 5), "the window did not come back")
+        self.open_menu_and_choose(desktop, icon, 3)
+        self.assertEqual(launcher.wait_exit(10), 0, launcher.stderr())
+
+
+if __name__ == "__main__":
+    unittest.main()
