@@ -55,9 +55,10 @@ class VersionService:
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self._err)
         line = self.proc.stdout.readline()
         if not line:
-            self.stop()
             self._err.seek(0)
-            raise RuntimeError("the version service did not start: %s" % self._err.read().decode(errors="replace"))
+            message = self._err.read().decode(errors="replace")
+            self.stop()
+            raise RuntimeError("the version service did not start (is port %d taken?): %s" % (PORT, message))
         info = json.loads(line)
         if info["tls"] != PORT or info["ca"] != os.path.join(os.path.abspath(SERVICE_DIR), "ca.pem"):
             self.stop()
