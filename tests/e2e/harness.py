@@ -5,11 +5,19 @@ screens:
 
     /usr/bin/python3 tests/e2e/harness.py --binary build/orvane-studio-launcher \
         --accepted --screenshot /tmp/main.png
+
+Nothing here sleeps for a fixed time. The e2e build of the launcher prints
+"frame N" after every run of its frame routine and "presented N" once frame N
+is on screen; after each input the harness waits for the frames that take it
+and draw what it changed. With a build that does not announce its frames
+(the product), it waits for the picture to stop changing instead.
 """
 import argparse
 import contextlib
+import ctypes
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -24,8 +32,38 @@ TRAY_HOST = os.path.join(HERE, "tray_host.py")
 PYTHON = "/usr/bin/python3"  # Debian's, with python3-dbus and python3-gi
 
 
+# Waiting for frames: generous for a loaded machine, yet bounded.
+FRAME_TIMEOUT = 20.0
+# A frame with nothing new to draw is not presented, and the licence gate
+# runs no frame without input: after a click, the frame that may draw its
+# outcome is waited for this long at most (see Launcher._taken).
+LAST_FRAME_GRACE = 0.5
+REPORT_LINE = re.compile(r"^(frame|presented) (\d+)$")
+
+
 def default_binary():
-    return os.environ.get("ORVANE_LAUNCHER", os.path.join(ROOT, "build", "orvane-studio-launcher"))
+    """The e2e build when there is one (it announces its frames), else the
+    product."""
+    for variable in ("ORVANE_LAUNCHER_E2E", "ORVANE_LAUNCHER"):
+        if os.environ.get(variable):
+            return os.environ[variable]
+    e2e_build = os.path.join(ROOT, "build", "tests", "e2e", "orvane-studio-launcher-e2e")
+    return e2e_build if os.path.exists(e2e_build) else os.path.join(ROOT, "build", "orvane-studio-launcher")
+
+
+_REPORTING = {}
+
+
+def announces_frames(binary):
+    """Whether this build prints its frames (only the e2e build has the word)."""
+    path = os.path.realpath(binary)
+    if path not in _REPORTING:
+        try:
+            with open(path, "rb") as f:
+                _REPORTING[path] = b"presented" in f.read()
+        except OSError:
+            _REPORTING[path] = False
+    return _REPORTING[path]
 
 
 def wait_for(predicate, timeout=10.0, interval=0.05):
@@ -80,6 +118,11 @@ class Desktop:
             "NO_AT_BRIDGE": "1",
             "LANG": "C.UTF-8",
             "TMPDIR": os.path.join(self.tmp, "tmp"),
+            # The e2e build asks a fixed local address for updates. Its
+            # requests go to a proxy that is not there, so that no test
+            # reaches the version service another test may run meanwhile;
+            # the update banner test lifts this.
+            "https_proxy": "http://127.0.0.1:9",
         }
         os.makedirs(env["TMPDIR"])
         self.env = env
@@ -99,6 +142,23 @@ class Desktop:
             self.procs.append(wm)
             wait_for(lambda: self._wm_ready(), 10)
         return self
+
+    def wm_round_trip(self, window):
+        """Returns once the window manager has handled every request made
+        before: it sets and clears a state of `window` on request, and those
+        requests are handled in order."""
+        for action, wanted in (("add", True), ("remove", False)):
+            self.x("wmctrl", "-i", "-r", window, "-b", action + ",above")
+            done = wait_for(lambda: ("_NET_WM_STATE_ABOVE" in self.x("xprop", "-id", window, "_NET_WM_STATE"))
+                            == wanted, 10, 0.01)
+            if not done:
+                raise AssertionError("the window manager did not answer")
+
+    def kill_display(self):
+        """Ends the X server under everyone's feet."""
+        xvfb = self.procs[0]
+        xvfb.kill()
+        xvfb.wait()
 
     def _wm_ready(self):
         r = subprocess.run(["wmctrl", "-m"], env=self.env, capture_output=True, text=True)
@@ -145,8 +205,11 @@ class Desktop:
         return r.stdout
 
     def start(self, binary=None, extra_env=None):
+        """Starts the launcher; `extra_env` adds variables, or removes those
+        given as None."""
         env = dict(self.env)
         env.update(extra_env or {})
+        env = {k: v for k, v in env.items() if v is not None}
         return Launcher(self, binary or default_binary(), env)
 
 
@@ -159,21 +222,119 @@ class Launcher:
         self.err_path = self.out_path + ".err"
         self._out = open(self.out_path, "wb")
         self._err = open(self.err_path, "wb")
+        self.reports_frames = announces_frames(binary)
+        self._read_at = 0
+        self._pending = b""
+        self._frame = 0
+        self._presented = 0
+        # Every process the launcher starts inherits this, even once orphaned.
+        self.tag = "ORVANE_E2E_RUN=" + self.out_path
+        env = dict(env, ORVANE_E2E_RUN=self.out_path)
         self.proc = subprocess.Popen([binary], env=env, stdout=self._out, stderr=self._err)
         self.window = None
 
+    # -- frames ---------------------------------------------------------------------
+    def _scan(self):
+        with open(self.out_path, "rb") as f:
+            f.seek(self._read_at)
+            data = f.read()
+        self._read_at += len(data)
+        lines = (self._pending + data).split(b"\n")
+        self._pending = lines.pop()
+        for line in lines:
+            match = REPORT_LINE.match(line.decode("utf-8", "replace"))
+            if match and match.group(1) == "frame":
+                self._frame = int(match.group(2))
+            elif match:
+                self._presented = int(match.group(2))
+
+    def frame(self):
+        """The number of the last frame the launcher ran (0: none yet)."""
+        self._scan()
+        return self._frame
+
+    def presented(self):
+        """The number of the last frame the launcher put on screen."""
+        self._scan()
+        return self._presented
+
+    def wait_frame(self, number, timeout=FRAME_TIMEOUT):
+        """Waits until frame `number` has run, or the launcher has ended."""
+        if not wait_for(lambda: self.frame() >= number or not self.running(), timeout, 0.005):
+            raise AssertionError("frame %d did not run within %.0f s (last: %d); stderr: %s"
+                                 % (number, timeout, self._frame, self.stderr()))
+
+    def next_frames(self, count=1):
+        """Waits for `count` frames that start after this call: with the
+        licence accepted the frame routine runs at least every 250 ms, so
+        this proves that what happened before was seen by a frame."""
+        self.wait_frame(self.frame() + count + 1)
+
+    def ticking(self):
+        """Whether the frame routine runs on its own (every 250 ms at most):
+        once the licence is accepted, that is once the marker says so. During
+        the gate frames run only for input."""
+        try:
+            return self.desktop.read_marker() == b"1"
+        except OSError:
+            return False
+
+    def _taken(self, before, after, drawn_later=False):
+        """Waits for the frames that take an event the X server has queued
+        for the window, `before` and `after` being the last frame numbers seen
+        before it was sent and once the server had it. A frame that starts
+        after that takes it, and input earns two more frames at once; a
+        hover is drawn by the frame that takes it, what a click or the wheel
+        changes one frame later.
+        - Licence accepted: frames keep coming, so the fourth one after
+          `after` is waited for: the one that took the event was at most the
+          second, and the one that drew its outcome was presented before it.
+        - Gate, idle between inputs: the frame that takes the event is the
+          first after `before`, and two more follow. What a click changed is
+          drawn by the second; `drawn_later` also gives the third a moment to
+          be presented, should it have something new (a busy machine)."""
+        if not self.reports_frames:
+            self._still()
+            return
+        if self.ticking():
+            self.wait_frame(after + 4)
+            return
+        self.wait_frame(before + 3)
+        if drawn_later:
+            wait_for(lambda: self.presented() >= before + 3 or self.frame() >= before + 4 or not self.running(),
+                     LAST_FRAME_GRACE, 0.005)
+
+    def _still(self, timeout=5.0):
+        """For a build that does not announce its frames: waits until two
+        screenshots in a row are the same."""
+        path = os.path.join(self.desktop.tmp, "still.png")
+        previous = None
+        deadline = time.monotonic() + timeout
+        while self.running() and time.monotonic() < deadline:
+            current = Screenshot(self.screenshot(path))._rgb
+            if current == previous:
+                return
+            previous = current
+
     # -- process --------------------------------------------------------------------
     def wait_window(self, timeout=20.0):
+        """Waits for the window to be shown and its first picture drawn."""
         def find():
             r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % TITLE],
                                env=self.desktop.env, capture_output=True, text=True)
             ids = r.stdout.split()
             return ids[0] if ids else None
-        self.window = wait_for(find, timeout, 0.1)
+        self.window = wait_for(find, timeout, 0.02)
         if not self.window:
             raise RuntimeError("the launcher window did not appear; stderr: %s" % self.stderr())
-        # Let the first frames land.
-        time.sleep(0.6)
+        # The window was shown before the first frame, which takes its map
+        # and expose events and draws the first picture; two more follow.
+        if not self.reports_frames:
+            self._still()
+        elif self.ticking():
+            self.wait_frame(self.frame() + 4)
+        else:
+            self.wait_frame(3)
         return self.window
 
     def wait_exit(self, timeout=10.0):
@@ -181,6 +342,28 @@ class Launcher:
             return self.proc.wait(timeout)
         except subprocess.TimeoutExpired:
             return None
+
+    def offspring(self):
+        """Processes the launcher started (even those since orphaned) that
+        still run: every process of ours whose environment carries its tag."""
+        found = []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit() or int(entry) == self.proc.pid:
+                continue
+            try:
+                with open("/proc/%s/environ" % entry, "rb") as f:
+                    environ = f.read().split(b"\0")
+            except OSError:
+                continue
+            if self.tag.encode() in environ:
+                found.append(int(entry))
+        return found
+
+    def cpu_ticks(self):
+        """User plus system time the launcher has used, in clock ticks."""
+        with open("/proc/%d/stat" % self.proc.pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])
 
     def stop(self):
         if self.proc.poll() is None:
@@ -190,9 +373,11 @@ class Launcher:
         self._err.close()
 
     def stdout(self):
+        """Standard output without the e2e build's frame announcements."""
         self._out.flush()
         with open(self.out_path, "rb") as f:
-            return f.read().decode("utf-8", "replace")
+            text = f.read().decode("utf-8", "replace")
+        return "".join(line for line in text.splitlines(keepends=True) if not REPORT_LINE.match(line.rstrip("\n")))
 
     def stderr(self):
         self._err.flush()
@@ -228,32 +413,51 @@ class Launcher:
         active = self.desktop.x("xdotool", "getactivewindow", check=False).strip()
         return active == self.window
 
+    def _input(self, *commands, drawn_later=False):
+        """Runs xdotool commands, then a query on the same connection: once
+        its answer is back, the X server has done them and queued their
+        events for the window. Then waits for the frames that take them. A
+        pointer that stays put sends no event: then nothing is waited for."""
+        before = self.frame() if self.reports_frames else 0
+        moving = commands[0] == "mousemove"
+        # (getmouselocation reads the window under the pointer, which may be
+        # gone by the time a click has hidden ours: only used for moves.)
+        query = ["getmouselocation"] if moving else ["getdisplaygeometry"]
+        lines = self.desktop.x("xdotool", *(query if moving else []), *commands, *query).splitlines()
+        if not moving or lines[0] != lines[-1]:
+            self._taken(before, self.frame() if self.reports_frames else 0, drawn_later)
+
     def hover(self, x, y):
         """Puts the pointer on (x, y), with no click, and lets the launcher
         draw what that changes (hover colours, or none when parked)."""
-        self.desktop.x("xdotool", "mousemove", "--window", self.window, str(x), str(y))
-        time.sleep(0.2)
+        self._input("mousemove", "--window", self.window, str(x), str(y))
 
     def click(self, x, y):
-        self.desktop.x("xdotool", "mousemove", "--window", self.window, str(x), str(y))
-        time.sleep(0.1)
-        self.desktop.x("xdotool", "click", "1")
-        time.sleep(0.3)
+        """A left click at (x, y): the pointer moves there first, and press
+        and release each reach frames of their own, as with a hand."""
+        self.hover(x, y)
+        self._input("mousedown", "1")
+        self._input("mouseup", "1", drawn_later=True)
 
     def scroll_down(self, x, y, clicks=10):
-        self.desktop.x("xdotool", "mousemove", "--window", self.window, str(x), str(y))
-        time.sleep(0.1)
-        self.desktop.x("xdotool", "click", "--repeat", str(clicks), "--delay", "30", "5")
-        time.sleep(0.3)
+        self.hover(x, y)
+        self._input("click", "--repeat", str(clicks), "--delay", "10", "5", drawn_later=True)
 
     def request_close(self):
-        """A polite close (WM_DELETE_WINDOW) through the window manager."""
-        self.desktop.x("wmctrl", "-i", "-c", self.window)
-        time.sleep(0.4)
+        """A polite close: WM_DELETE_WINDOW, as the window manager's close
+        button sends it."""
+        before = self.frame() if self.reports_frames else 0
+        send_delete_window(self.desktop.env["DISPLAY"], int(self.window))
+        self._taken(before, self.frame() if self.reports_frames else 0)
 
     def resize(self, width, height):
-        self.desktop.x("xdotool", "windowsize", self.window, str(width), str(height))
-        time.sleep(0.5)
+        """Asks the window manager for this size and waits until it has
+        answered (applied it, or kept its limits)."""
+        frame, size = self.frame() if self.reports_frames else 0, self.geometry()
+        self.desktop.x("xdotool", "windowsize", self.window, str(width), str(height), "getdisplaygeometry")
+        self.desktop.wm_round_trip(self.window)
+        if self.geometry() != size:
+            self._taken(frame, self.frame() if self.reports_frames else 0)
 
     def screenshot(self, path):
         self.desktop.x("import", "-window", self.window, path)
@@ -284,6 +488,45 @@ class Launcher:
 
     def running(self):
         return self.proc.poll() is None
+
+
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("xclient", _ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+def send_delete_window(display_name, window):
+    """Sends WM_DELETE_WINDOW to `window` and returns once the X server has
+    queued it (xdotool 3.2016 has no command for it; wmctrl goes through the
+    window manager, which answers when it likes)."""
+    x = ctypes.CDLL("libX11.so.6")
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XInternAtom.restype = ctypes.c_ulong
+    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x.XOpenDisplay(display_name.encode())
+    if not display:
+        raise RuntimeError("cannot open display %s" % display_name)
+    try:
+        event = _XEvent()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = window
+        event.xclient.message_type = x.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        event.xclient.data[1] = 0  # CurrentTime
+        x.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+        x.XSync(display, 0)
+    finally:
+        x.XCloseDisplay(display)
 
 
 class Screenshot:

@@ -150,7 +150,8 @@ class CloseQuestionTest(Checks):
 
             launcher.click(*MINIMISE_AT)
             self.assertTrue(wait_for(lambda: not launcher.is_viewable(), 5), "the window is still shown")
-            self.assertIsNone(launcher.wait_exit(1.0))
+            launcher.next_frames(2)  # the frame routine runs on while hidden
+            self.assertTrue(launcher.running())
             self.assertFalse(launcher.is_viewable())
             self.assertEqual(desktop.read_marker(), b"1")
             self.assertQuiet(launcher)

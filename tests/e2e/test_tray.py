@@ -52,6 +52,11 @@ def seconds_until_shown(launcher, limit=5.0):
     return time.monotonic() - start if shown else None
 
 
+def fallback_icon_window(desktop):
+    """The XEmbed icon window AppIndicator makes when no host answers."""
+    return '"Orvane Studio Launcher": ("orvane-studio-launcher"' in desktop.x("xwininfo", "-root", "-children")
+
+
 def png_size(path):
     with open(path, "rb") as f:
         head = f.read(24)
@@ -131,7 +136,9 @@ class TrayTest(unittest.TestCase):
         with Desktop(dbus=True) as desktop:
             with desktop.start(extra_env={"XDG_RUNTIME_DIR": "runtime"}) as launcher:
                 launcher.wait_window()
-                time.sleep(0.5)  # past AppIndicator's fallback to an XEmbed icon
+                # Past AppIndicator's fallback to an XEmbed icon: its window,
+                # waiting for a tray to embed it, sits on the root.
+                self.assertTrue(wait_for(lambda: fallback_icon_window(desktop), 10), "no fallback icon")
                 self.assertTrue(launcher.running())
                 folders = self.private_folders(desktop)
                 self.assertEqual([os.path.dirname(f) for f in folders], [desktop.env["TMPDIR"]])

@@ -3,19 +3,17 @@ launcher asks https://localhost:47443/t/e2e/... once at start-up and trusts
 the certificate authority in $ORVANE_UPDATE_SERVICE_DIR/ca.pem. The desktop's
 opener (xdg-open) is a stub that writes down what it was asked to open.
 Positions are client coordinates of the 1280 x 720 window."""
+import glob
 import json
 import os
 import shutil
 import socket
 import subprocess
 import tempfile
-import time
 import unittest
 
-from harness import ROOT, Desktop, accept_gate, keep_screenshot, wait_for
+from harness import ROOT, Desktop, accept_gate, default_binary, keep_screenshot, wait_for
 
-BINARY = os.environ.get("ORVANE_LAUNCHER_E2E",
-                        os.path.join(ROOT, "build", "tests", "e2e", "orvane-studio-launcher-e2e"))
 SERVICE_DIR = os.environ.get("ORVANE_UPDATE_SERVICE_DIR",
                              os.path.join(ROOT, "build", "tests", "e2e", "update-service"))
 VERSION_SERVER = os.environ.get("ORVANE_VERSION_SERVER",
@@ -43,8 +41,10 @@ class VersionService:
         os.makedirs(os.path.join(SERVICE_DIR, "scripts"), exist_ok=True)
         os.makedirs(os.path.join(SERVICE_DIR, "log"), exist_ok=True)
         self.log_path = os.path.join(SERVICE_DIR, "log", SCRIPT_ID + ".jsonl")
-        if os.path.exists(self.log_path):
-            os.remove(self.log_path)
+        self.answers_path = os.path.join(SERVICE_DIR, "log", SCRIPT_ID + ".answered.jsonl")
+        for path in (self.log_path, self.answers_path):
+            if os.path.exists(path):
+                os.remove(path)
         script = {"status": 200, "body_hex": json.dumps(body).encode().hex()}
         if head_delay:
             script["head_delay"] = head_delay
@@ -55,20 +55,39 @@ class VersionService:
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self._err)
         line = self.proc.stdout.readline()
         if not line:
-            self.stop()
             self._err.seek(0)
-            raise RuntimeError("the version service did not start: %s" % self._err.read().decode(errors="replace"))
+            message = self._err.read().decode(errors="replace")
+            self.stop()
+            raise RuntimeError("the version service did not start (is port %d taken?): %s" % (PORT, message))
         info = json.loads(line)
         if info["tls"] != PORT or info["ca"] != os.path.join(os.path.abspath(SERVICE_DIR), "ca.pem"):
             self.stop()
             raise RuntimeError("unexpected version service set-up: %s" % info)
 
     def requests(self):
+        return self._read(self.log_path)
+
+    def answers(self):
+        """The answers written to their last byte (or cut short by the client)."""
+        return self._read(self.answers_path)
+
+    @staticmethod
+    def _read(path):
         try:
-            with open(self.log_path) as f:
-                return [json.loads(line) for line in f if line.strip()]
+            with open(path) as f:
+                return [json.loads(line) for line in f if line.endswith("\n")]
         except FileNotFoundError:
             return []
+
+    def wait_answer_taken(self, launcher):
+        """Waits until the service has sent its whole answer and the launcher
+        has read it and closed the connection: its check then hands the
+        result to the window at once."""
+        answers = wait_for(self.answers, 10, 0.01)
+        if not answers or not answers[0]["complete"]:
+            raise AssertionError("the service did not send its answer: %s" % answers)
+        if not wait_for(lambda: not connections_to(launcher.proc.pid, PORT), 10, 0.01):
+            raise AssertionError("the launcher keeps its connection to the service open")
 
     def stop(self):
         if not self.proc.stdin.closed:
@@ -80,6 +99,30 @@ class VersionService:
             self.proc.wait()
         self.proc.stdout.close()
         self._err.close()
+
+
+def connections_to(pid, port):
+    """The process's TCP sockets whose far end is `port`."""
+    inodes = set()
+    for fd in glob.glob("/proc/%d/fd/*" % pid):
+        try:
+            target = os.readlink(fd)
+        except OSError:
+            continue
+        if target.startswith("socket:["):
+            inodes.add(target[8:-1])
+    found = []
+    for table in ("tcp", "tcp6"):
+        try:
+            with open("/proc/%d/net/%s" % (pid, table)) as f:
+                rows = f.read().splitlines()[1:]
+        except OSError:
+            continue
+        for row in rows:
+            fields = row.split()
+            if int(fields[2].rsplit(":", 1)[1], 16) == port and fields[9] in inodes:
+                found.append(fields)
+    return found
 
 
 class BannerTest(unittest.TestCase):
@@ -103,9 +146,9 @@ class BannerTest(unittest.TestCase):
         return service
 
     def start(self, desktop, extra_env=None):
-        env = {"PATH": self.stub_dir + os.pathsep + desktop.env["PATH"]}
+        env = {"PATH": self.stub_dir + os.pathsep + desktop.env["PATH"], "https_proxy": None}
         env.update(extra_env or {})
-        launcher = desktop.start(BINARY, env)
+        launcher = desktop.start(default_binary(), env)
         try:
             launcher.wait_window()
         except BaseException:
@@ -201,14 +244,13 @@ class BannerTest(unittest.TestCase):
                 self.assertEqual(self.opened(), [])  # nothing opened on its own
 
                 centre = ((left + right) // 2, 82)
-                launcher.click(*centre)
-                self.assertTrue(wait_for(self.opened, 5), "the opener was not run")
-                time.sleep(0.5)
-                self.assertEqual(self.opened(), [["1", DOWNLOAD_URL]])
-                launcher.click(*centre)
-                wait_for(lambda: len(self.opened()) >= 2, 5)
-                time.sleep(0.5)
-                self.assertEqual(self.opened(), [["1", DOWNLOAD_URL]] * 2)
+                # One opener per click: once the frames that took the click
+                # have run and every process they started has ended.
+                for clicks in (1, 2):
+                    launcher.click(*centre)
+                    self.assertTrue(wait_for(lambda: len(self.opened()) >= clicks, 5), "the opener was not run")
+                    self.assertTrue(wait_for(lambda: not launcher.offspring(), 10), "the opener did not end")
+                    self.assertEqual(self.opened(), [["1", DOWNLOAD_URL]] * clicks)
 
                 # The banner stays, and the service was asked only once.
                 launcher.hover(*PARKED_AT)
@@ -221,7 +263,7 @@ class BannerTest(unittest.TestCase):
         with Desktop() as desktop:
             with self.start(desktop) as launcher:
                 self.assertOneCheckMade(service)
-                time.sleep(1.0)  # the answer is in, the gate is still up
+                service.wait_answer_taken(launcher)  # the answer is in, the gate is still up
                 launcher.hover(*PARKED_AT)
                 gate = launcher.capture("gate.png")
                 self.assertColour(gate, 5, 5, (11, 11, 15))
@@ -246,7 +288,8 @@ class BannerTest(unittest.TestCase):
             desktop.write_marker()
             with self.start(desktop) as launcher:
                 self.assertOneCheckMade(service)
-                time.sleep(2.0)
+                service.wait_answer_taken(launcher)
+                launcher.next_frames(2)
                 launcher.hover(*PARKED_AT)
                 self.assertNoBanner(launcher.capture("same-version.png"))
                 self.assertNoErrors(launcher)
@@ -260,7 +303,7 @@ class BannerTest(unittest.TestCase):
         with Desktop() as desktop:
             desktop.write_marker()
             with self.start(desktop) as launcher:
-                time.sleep(3.0)
+                launcher.next_frames(2)
                 launcher.hover(*PARKED_AT)
                 self.assertNoBanner(launcher.capture("no-service.png"))
                 self.assertNoErrors(launcher)
@@ -279,7 +322,7 @@ class BannerTest(unittest.TestCase):
                            check=True)
             desktop.write_marker()
             with self.start(desktop, {"LD_LIBRARY_PATH": stubs}) as launcher:
-                time.sleep(3.0)
+                launcher.next_frames(2)
                 launcher.hover(*PARKED_AT)
                 self.assertNoBanner(launcher.capture("no-libcurl.png"))
                 self.assertEqual(service.requests(), [])
@@ -292,9 +335,7 @@ class BannerTest(unittest.TestCase):
         self.addCleanup(service.stop)
         with Desktop() as desktop:
             with self.start(desktop) as launcher:
-                deadline = time.monotonic() + 5
-                while not service.requests() and time.monotonic() < deadline:
-                    time.sleep(0.1)
+                self.assertTrue(wait_for(service.requests, 10), "no request reached the service")
                 self.assertEqual(len(service.requests()), 1)
                 launcher.click(468, 604)  # "Je refuse et quitte"
                 self.assertEqual(launcher.wait_exit(5), 0)

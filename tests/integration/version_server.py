@@ -16,7 +16,11 @@ address); the program fails if that port is taken.
 
 A request for /t/<id>/... is answered as DIR/scripts/<id>.json says, and
 recorded, before anything is answered, as one JSON line in DIR/log/<id>.jsonl
-(port, method, path with query, headers). Script members, all optional:
+(port, method, path with query, headers). Once the answer's last byte has
+been written, or the client went away first, one more line goes to
+DIR/log/<id>.answered.jsonl (port, method, path, status, body size, body
+bytes written, "complete"), so that a test can wait until the client holds
+its answer instead of sleeping. Script members, all optional:
   status         int    (200)
   location       str    a Location header
   body_hex       str    the body, hex-encoded ("")
@@ -93,10 +97,15 @@ class Handler(BaseHTTPRequestHandler):
         pass
 
     def handle(self):
+        self.answered = None
         try:
             super().handle()
         except (OSError, ssl.SSLError):
             pass  # the client gave up (time-outs, size cap): expected
+        finally:
+            if self.answered is not None:
+                self.answered["complete"] = self.answered["bytes"] == self.answered["body"]
+                self.server.write_log(self.answered["id"], "answered", self.answered)
 
     def do_GET(self):
         self.answer()
@@ -120,9 +129,7 @@ class Handler(BaseHTTPRequestHandler):
             "path": self.path,
             "headers": [[k, v] for k, v in self.headers.items()],
         }
-        with self.server.log_lock:
-            with open(os.path.join(directory, "log", test_id + ".jsonl"), "a") as log:
-                log.write(json.dumps(record) + "\n")
+        self.server.write_log(test_id, None, record)
         try:
             with open(os.path.join(directory, "scripts", test_id + ".json")) as f:
                 script = json.load(f)
@@ -131,8 +138,11 @@ class Handler(BaseHTTPRequestHandler):
             return
 
         body = bytes.fromhex(script.get("body_hex", ""))
+        status = script.get("status", 200)
+        self.answered = {"id": test_id, "port": record["port"], "method": self.command, "path": self.path,
+                         "status": status, "body": len(body), "bytes": 0}
         time.sleep(script.get("head_delay", 0))
-        self.send_response(script.get("status", 200))
+        self.send_response(status)
         if "location" in script:
             self.send_header("Location", script["location"])
         if script.get("content_length", True):
@@ -145,6 +155,7 @@ class Handler(BaseHTTPRequestHandler):
         if stall_after is not None:
             self.wfile.write(body[:stall_after])
             self.wfile.flush()
+            self.answered["bytes"] += len(body[:stall_after])
             time.sleep(script.get("stall", 0))
             body = body[stall_after:]
         chunk = script.get("chunk") or max(len(body), 1)
@@ -153,6 +164,7 @@ class Handler(BaseHTTPRequestHandler):
                 time.sleep(script.get("chunk_delay", 0))
             self.wfile.write(body[start:start + chunk])
             self.wfile.flush()
+            self.answered["bytes"] += len(body[start:start + chunk])
 
 
 class Server(ThreadingHTTPServer):
@@ -163,6 +175,13 @@ class Server(ThreadingHTTPServer):
         self.log_lock = log_lock
         self.context = context
         super().__init__(("127.0.0.1", port), Handler)
+
+    def write_log(self, test_id, kind, record):
+        """One JSON line in DIR/log/<id>.jsonl, or DIR/log/<id>.<kind>.jsonl."""
+        name = test_id + ("." + kind if kind else "") + ".jsonl"
+        with self.log_lock:
+            with open(os.path.join(self.directory, "log", name), "a") as log:
+                log.write(json.dumps(record) + "\n")
 
     def finish_request(self, request, client_address):
         # The TLS handshake happens here, on the connection's own thread, so

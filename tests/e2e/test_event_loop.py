@@ -1,0 +1,51 @@
+"""The event loop against a hostile desktop: a tray click left queued while the
+licence gate is up must not keep the loop awake, and a display that goes away
+ends the launcher the ordinary way."""
+import glob
+import os
+import subprocess
+import unittest
+
+from harness import Desktop, TrayHost
+
+OPEN_LABEL = "Ouvrir Orvane Studio Launcher"
+# CPU time is measured over this window; the gate asleep uses next to nothing.
+MEASURE_SECONDS = 3.0
+IDLE_SHARE = 0.10
+
+
+def tray_folders(desktop):
+    return glob.glob(os.path.join(desktop.env["XDG_RUNTIME_DIR"], "orvane-tray-*"))
+
+
+class EventLoopTest(unittest.TestCase):
+    def test_a_tray_click_during_the_gate_stays_queued_without_keeping_the_loop_awake(self):
+        with Desktop(dbus=True) as desktop, TrayHost(desktop) as host, desktop.start() as launcher:
+            launcher.wait_window()
+            host.click(OPEN_LABEL)  # answered once the launcher has taken it
+            before = launcher.cpu_ticks()
+            try:
+                launcher.proc.wait(MEASURE_SECONDS)
+            except subprocess.TimeoutExpired:
+                pass
+            self.assertTrue(launcher.running())
+            share = (launcher.cpu_ticks() - before) / os.sysconf("SC_CLK_TCK") / MEASURE_SECONDS
+            self.assertLess(share, IDLE_SHARE, "the gate uses %.0f %% of a core" % (share * 100))
+            self.assertIsNone(desktop.read_marker())
+
+    def test_losing_the_display_ends_with_status_1_an_error_and_no_tray_folder(self):
+        with Desktop(dbus=True) as desktop, TrayHost(desktop) as host:
+            desktop.write_marker()
+            with desktop.start() as launcher:
+                launcher.wait_window()
+                self.assertTrue(host.wait_event("registered"), "no tray icon")
+                self.assertEqual(len(tray_folders(desktop)), 1)
+                desktop.kill_display()
+                self.assertEqual(launcher.wait_exit(10), 1)
+                errors = [line for line in launcher.stderr().splitlines() if line.startswith("Error: ")]
+                self.assertTrue(errors, "standard error: %r" % launcher.stderr())
+                self.assertEqual(tray_folders(desktop), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
