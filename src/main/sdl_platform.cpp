@@ -301,15 +301,22 @@ void set_window_icon(SDL_Window* window, const std::optional<SDL_SysWMinfo>& inf
 }
 
 // X11 leaves scaling to each program: the scale the desktop publishes in the
-// root window's resources (Xft.dpi) and GDK_SCALE; 1 elsewhere.
-float x11_desktop_scale(const std::optional<SDL_SysWMinfo>& info) {
-  if (!info || info->subsystem != SDL_SYSWM_X11) return 1.0f;
+// root window's resources (Xft.dpi) and GDK_SCALE; 1 elsewhere. Read over a
+// connection of our own before the window exists, so that the window is
+// created at its size (SDL shows its own connection only with a window).
+float x11_desktop_scale() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::strcmp(driver, "x11") != 0) return 1.0f;
   std::optional<std::string_view> gdk_scale;
   if (const char* value = std::getenv("GDK_SCALE")) gdk_scale = value;
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return desktop_scale({}, gdk_scale);
   // Read by Xlib from RESOURCE_MANAGER when the connection opened; null when
   // nobody set any resources.
-  const char* resources = XResourceManagerString(info->info.x11.display);
-  return desktop_scale(resources ? resources : "", gdk_scale);
+  const char* resources = XResourceManagerString(display);
+  const float scale = desktop_scale(resources ? resources : "", gdk_scale);
+  XCloseDisplay(display);
+  return scale;
 }
 
 // SDL marks every new X11 window with a position of its own choosing (the
@@ -578,18 +585,17 @@ int run_launcher(const WindowOptions& options, const LoopServices& services, con
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
   SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
-  const WindowOwner window(SDL_CreateWindow(
-      options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, options.width, options.height,
-      SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN));
-  if (!window) return fail("could not create the window");
-  const std::optional<SDL_SysWMinfo> system = window_system_info(window.get());
   // On X11 the window is sized in device pixels and everything is drawn in
   // logical ones (elsewhere SDL scales through the drawable size).
-  const float x11_scale = x11_desktop_scale(system);
-  if (x11_scale != 1.0f)
-    SDL_SetWindowSize(window.get(), device_pixels(options.width, x11_scale), device_pixels(options.height, x11_scale));
+  const float x11_scale = x11_desktop_scale();
+  const WindowOwner window(SDL_CreateWindow(
+      options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, device_pixels(options.width, x11_scale),
+      device_pixels(options.height, x11_scale),
+      SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN));
+  if (!window) return fail("could not create the window");
   SDL_SetWindowMinimumSize(window.get(), device_pixels(options.min_width, x11_scale),
                            device_pixels(options.min_height, x11_scale));
+  const std::optional<SDL_SysWMinfo> system = window_system_info(window.get());
   let_window_manager_place(system);
   set_window_icon(window.get(), system, options.icon_path);
 

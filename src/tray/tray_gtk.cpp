@@ -110,6 +110,9 @@ struct GtkApi {
   void (*gtk_menu_popup)(GtkWidgetHandle*, GtkWidgetHandle*, GtkWidgetHandle*, MenuPositionFunc, void*, unsigned,
                          std::uint32_t);
   std::uint32_t (*gtk_get_current_event_time)();
+  void* (*gdk_display_get_default)();
+  GType (*gdk_x11_display_get_type)();
+  gboolean (*g_type_check_instance_is_a)(void*, GType);
   XDisplayHandle* (*gdk_x11_get_default_xdisplay)();
   int (*gdk_x11_get_default_screen)();
   // libX11, already loaded by GDK
@@ -185,6 +188,9 @@ bool load_api(GtkApi& api) {
   ok &= resolve(gtk, "gtk_status_icon_position_menu", api.gtk_status_icon_position_menu);
   ok &= resolve(gtk, "gtk_menu_popup", api.gtk_menu_popup);
   ok &= resolve(gtk, "gtk_get_current_event_time", api.gtk_get_current_event_time);
+  ok &= resolve(gdk, "gdk_display_get_default", api.gdk_display_get_default);
+  ok &= resolve(gdk, "gdk_x11_display_get_type", api.gdk_x11_display_get_type);
+  ok &= resolve(gobject, "g_type_check_instance_is_a", api.g_type_check_instance_is_a);
   ok &= resolve(gdk, "gdk_x11_get_default_xdisplay", api.gdk_x11_get_default_xdisplay);
   ok &= resolve(gdk, "gdk_x11_get_default_screen", api.gdk_x11_get_default_screen);
   ok &= resolve(x11, "XInternAtom", api.XInternAtom);
@@ -323,7 +329,10 @@ void* open_session_bus(const GtkApi& api) {
 }
 
 // Whether an XEmbed tray (a system tray manager) runs on GTK's screen now.
+// Only an X11 display can have one (GTK talks Wayland on a Wayland desktop).
 bool xembed_tray_running(const GtkApi& api) {
+  void* gdk_display = api.gdk_display_get_default();
+  if (!gdk_display || !api.g_type_check_instance_is_a(gdk_display, api.gdk_x11_display_get_type())) return false;
   XDisplayHandle* display = api.gdk_x11_get_default_xdisplay();
   if (!display) return false;
   const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(api.gdk_x11_get_default_screen());

@@ -102,7 +102,9 @@ class WaylandDesktop(Desktop):
     def start(self, binary=None, extra_env=None):
         env = dict(self.env)
         env.update(extra_env or {})
-        return WaylandLauncher(self, binary or default_binary(), env)
+        # The app id comes from the program's file name, so the product runs
+        # here rather than the end-to-end build.
+        return WaylandLauncher(self, binary or os.environ.get("ORVANE_LAUNCHER") or default_binary(), env)
 
 
 class WaylandLauncher(Launcher):
