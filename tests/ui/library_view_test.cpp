@@ -2,8 +2,6 @@
 // card, read back from the draw lists of whole launcher frames.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "library/game_page.h"
 #include "library/requirements_card.h"
 #include "shell/paint.h"
@@ -27,27 +25,6 @@ struct PageRect {
   float h() const { return y1 - y0; }
 };
 PageRect page_rect(ImVec2 display, bool banner) { return {120, banner ? 100.0f : 64.0f, display.x, display.y}; }
-
-ImVec2 centre(ImVec2 min, ImVec2 max) { return ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f); }
-
-std::string describe(ImVec2 min, ImVec2 max) {
-  std::ostringstream out;
-  out << "(" << min.x << "," << min.y << ")-(" << max.x << "," << max.y << ")";
-  return out.str();
-}
-
-// A shape of `colour` in `window` whose bounds are [min, max].
-::testing::AssertionResult drawn(const UiHarness& ui, const std::string& window, ImU32 colour, ImVec2 min, ImVec2 max) {
-  std::string seen;
-  for (const Shape& s : ui.shapes_of(colour)) {
-    if (s.window != window) continue;
-    if (near(s.min.x, min.x) && near(s.min.y, min.y) && near(s.max.x, max.x) && near(s.max.y, max.y))
-      return ::testing::AssertionSuccess();
-    seen += " " + describe(s.min, s.max);
-  }
-  return ::testing::AssertionFailure() << "no shape of colour " << std::hex << colour << std::dec << " in " << window
-                                       << " at " << describe(min, max) << "; drawn:" << (seen.empty() ? " none" : seen);
-}
 
 // A text shown with this size and colour at `pos`.
 ::testing::AssertionResult shown(const UiHarness& ui, const std::string& text, float size, ImU32 colour, ImVec2 pos) {
@@ -97,15 +74,15 @@ TEST_F(LibraryView, TopBarShowsLogoOrNameAndFromTheRightSelectorThenLogin) {
       EXPECT_TRUE(shown(f.ui, "Orvane Studio", 14, IM_COL32(230, 230, 230, 255), ImVec2(12, 32 - ts.y * 0.5f)));
     }
     // The flag button 12 px from the right, centred in the bar.
-    EXPECT_TRUE(drawn(f.ui, "top_bar", IM_COL32(0, 40, 130, 255), ImVec2(1232, 20), ImVec2(1244, 44)));
-    EXPECT_TRUE(drawn(f.ui, "top_bar", kAccent, kLoginMin, kLoginMax));
+    EXPECT_TRUE(drawn(f.ui, IM_COL32(0, 40, 130, 255), ImVec2(1232, 20), ImVec2(1244, 44), "top_bar"));
+    EXPECT_TRUE(drawn(f.ui, kAccent, kLoginMin, kLoginMax, "top_bar"));
     EXPECT_TRUE(shown_centred(f.ui, "Se connecter", 14, kOnAccent, centre(kLoginMin, kLoginMax)));
   }
   // Brighter under the pointer.
   f.ui.move_to(centre(kLoginMin, kLoginMax));
   f.frame();
-  EXPECT_TRUE(drawn(f.ui, "top_bar", kAccentHover, kLoginMin, kLoginMax));
-  EXPECT_FALSE(drawn(f.ui, "top_bar", kAccent, kLoginMin, kLoginMax));
+  EXPECT_TRUE(drawn(f.ui, kAccentHover, kLoginMin, kLoginMax, "top_bar"));
+  EXPECT_FALSE(drawn(f.ui, kAccent, kLoginMin, kLoginMax, "top_bar"));
 }
 
 TEST_F(LibraryView, LoginWritesItsStatusInTheLanguageOfTheClick) {
@@ -156,7 +133,7 @@ TEST_F(LibraryView, TileShowsTheIconOrAGreySquareWithTheFirstCharacter) {
   f.app->games[0].icon_texture.reset();
   f.app->games[0].title = "Élan";
   f.frame();
-  EXPECT_TRUE(drawn(f.ui, "game_list", IM_COL32(45, 50, 60, 255), kTile0Min, kTile0Max));
+  EXPECT_TRUE(drawn(f.ui, IM_COL32(45, 50, 60, 255), kTile0Min, kTile0Max, "game_list"));
   EXPECT_TRUE(shown_centred(f.ui, "É", 40, IM_COL32(140, 140, 140, 255), centre(kTile0Min, kTile0Max)));
 }
 
@@ -338,8 +315,8 @@ TEST_F(LibraryView, WithoutBackgroundTheGradientAndDarkeningBandsFillThePage) {
   }
   for (int i = 15; i < 40; ++i) {
     const float u = static_cast<float>(i) / 40;
-    EXPECT_TRUE(drawn(f.ui, "game_page", IM_COL32(0, 0, 0, darkening_band_alpha(i)), ImVec2(p.x0, p.y0 + p.h() * u),
-                      ImVec2(p.x1, p.y0 + p.h() * (u + 0.025f))))
+    EXPECT_TRUE(drawn(f.ui, IM_COL32(0, 0, 0, darkening_band_alpha(i)), ImVec2(p.x0, p.y0 + p.h() * u),
+                      ImVec2(p.x1, p.y0 + p.h() * (u + 0.025f)), "game_page"))
         << "darkening band " << i;
   }
 }
@@ -365,7 +342,7 @@ TEST_F(LibraryView, TitleBarWithTheInstalledVersionOnlyWhenKnown) {
     f.app->games[0].owned = true;
     f.app->games[0].installed_game_version = c.version;
     f.frame();
-    EXPECT_TRUE(drawn(f.ui, "game_page", kCard, ImVec2(p.x0 + 20, p.y0 + 20), ImVec2(p.x1 - 20, p.y0 + 70)));
+    EXPECT_TRUE(drawn(f.ui, kCard, ImVec2(p.x0 + 20, p.y0 + 20), ImVec2(p.x1 - 20, p.y0 + 70), "game_page"));
     const auto title = f.ui.find_text("Quillmarch");
     ASSERT_TRUE(title);
     EXPECT_EQ(title->size, 22);
@@ -391,7 +368,7 @@ TEST_F(LibraryView, DescriptionCardSeparatorAndAiLabel) {
     if (!label) f.app->eu_ai_label_texture.reset();
     f.frame();
     const PageRect p = page_rect(ImVec2(1280, 720), false);
-    EXPECT_TRUE(drawn(f.ui, "game_page", kCard, ImVec2(p.x0 + 20, p.y0 + 94), ImVec2(p.x1 - 20, p.y1 - 224)));
+    EXPECT_TRUE(drawn(f.ui, kCard, ImVec2(p.x0 + 20, p.y0 + 94), ImVec2(p.x1 - 20, p.y1 - 224), "game_page"));
     // A 1 px line: its middle on y1 - 262 within half a pixel.
     bool separator = false;
     for (const Shape& s : f.ui.shapes_of(IM_COL32(45, 45, 45, 255)))
@@ -463,12 +440,12 @@ TEST_F(LibraryView, ActionButtonByOwnershipAndInstallation) {
       f.app->status_message.clear();
       f.ui.move_to(ImVec2(700, 40));
       f.frame();
-      EXPECT_TRUE(drawn(f.ui, "game_page", c.fill, min, max));
+      EXPECT_TRUE(drawn(f.ui, c.fill, min, max, "game_page"));
       EXPECT_TRUE(shown_centred(f.ui, label, 20, kOnAccent, centre(min, max)));
       f.ui.move_to(centre(min, max));
       f.frame();
-      EXPECT_TRUE(drawn(f.ui, "game_page", c.hover, min, max));
-      EXPECT_FALSE(drawn(f.ui, "game_page", c.fill, min, max));
+      EXPECT_TRUE(drawn(f.ui, c.hover, min, max, "game_page"));
+      EXPECT_FALSE(drawn(f.ui, c.fill, min, max, "game_page"));
       f.click(centre(min, max));
       EXPECT_EQ(f.app->status_message, label + " : Quillmarch " +
                                            (language == Language::French ? "(pas encore implémenté)"
@@ -521,7 +498,7 @@ TEST_F(LibraryView, RequirementsCardColumnsAndLines) {
     f.frame();
     const PageRect p = page_rect(c.display, false);
     const ImVec2 card_min(p.x0 + 252, p.y1 - 200), card_max(p.x1 - 20, p.y1 - 20);
-    EXPECT_TRUE(drawn(f.ui, "game_page", IM_COL32(0, 0, 0, 160), card_min, card_max));
+    EXPECT_TRUE(drawn(f.ui, IM_COL32(0, 0, 0, 160), card_min, card_max, "game_page"));
     EXPECT_FLOAT_EQ((card_max.x - card_min.x - 132) / 2, c.column);
 
     const float top = card_min.y + 26;
@@ -659,7 +636,7 @@ TEST_F(LibraryView, BadgesWithoutPictureShowALetter) {
     (c.row == 0 ? game.supports_windows : c.row == 1 ? game.supports_macos : game.supports_linux) = c.supported;
     f.frame();
     const BadgeRect b = badge_rect(p, c.row);
-    EXPECT_TRUE(drawn(f.ui, "game_page", IM_COL32(45, 45, 45, 255), b.min, b.max));
+    EXPECT_TRUE(drawn(f.ui, IM_COL32(45, 45, 45, 255), b.min, b.max, "game_page"));
     EXPECT_TRUE(shown_centred(f.ui, c.letter, 0.4f * j, c.supported ? supported : unsupported, centre(b.min, b.max)));
   }
 }
