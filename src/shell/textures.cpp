@@ -1,6 +1,7 @@
 #include "shell/textures.h"
 
 #include "shell/decoded_images.h"
+#include "shell/greyscale.h"
 
 namespace orvane {
 
