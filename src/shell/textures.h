@@ -32,11 +32,13 @@ using TextureHandle = std::shared_ptr<const Texture>;
 // Uploads decoded pixels under a name.
 TextureHandle upload_texture(Platform& platform, std::string_view name, const RgbaImage& image);
 
-// Decodes an embedded image and uploads it; empty on any failure.
+// Takes an embedded picture (from the start-up decode when there is one, see
+// decoded_images.h) and uploads it; empty on any failure.
 TextureHandle load_texture(Platform& platform, std::string_view name, std::string_view path);
 
-// The greyed macOS badge: the file is decoded again on its own, so a failure
-// of the colour texture's upload cannot take the grey one along.
+// The greyed macOS badge, from the same decode as the colour badge: the
+// pixels are greyed where they are when nothing else holds them any more,
+// else in a copy. Empty when the picture does not decode or upload.
 TextureHandle load_greyscale_texture(Platform& platform, std::string_view name, std::string_view path);
 
 }  // namespace orvane
