@@ -471,13 +471,54 @@ TEST_F(LibraryView, StatusLineOnlyWhenThereIsAStatus) {
   EXPECT_LE(status->pos.y + text_size(11, f.app->status_message).y, p.y1);
 }
 
+// Every part of the page from its rectangle: 20 px from the sides, the lower
+// parts hanging from the bottom.
+TEST(GamePageLayoutTest, PartsFromThePageRectangle) {
+  struct Case {
+    const char* name;
+    ImVec2 page_min, page_max;
+  };
+  for (const Case& c : {Case{"1280x720", {120, 64}, {1280, 720}}, Case{"1600x900 with banner", {120, 100}, {1600, 900}}}) {
+    SCOPED_TRACE(c.name);
+    const GamePageLayout page = game_page_layout(c.page_min, c.page_max);
+    const float x0 = c.page_min.x, y0 = c.page_min.y, x1 = c.page_max.x, y1 = c.page_max.y;
+    struct Rect {
+      const char* part;
+      ImVec2 min, max, expected_min, expected_max;
+    };
+    const Rect rects[] = {
+        {"title bar", page.title_bar_min, page.title_bar_max, {x0 + 20, y0 + 20}, {x1 - 20, y0 + 70}},
+        {"description card", page.description_card_min, page.description_card_max, {x0 + 20, y0 + 94}, {x1 - 20, y1 - 224}},
+        {"description text", page.description_min,
+         ImVec2(page.description_min.x + page.description_size.x, page.description_min.y + page.description_size.y),
+         {x0 + 40, y0 + 110}, {x1 - 40, y1 - 270}},
+        {"separator", page.separator_from, page.separator_to, {x0 + 40, y1 - 262}, {x1 - 40, y1 - 262}},
+        {"AI label", page.ai_label_min, page.ai_label_max, {x0 + 40, y1 - 259}, {x0 + 56, y1 - 243}},
+        {"action button", page.action_min, page.action_max, {x0 + 20, y1 - 154}, {x0 + 228, y1 - 66}},
+        {"requirements card", page.requirements_min, page.requirements_max, {x0 + 252, y1 - 200}, {x1 - 20, y1 - 20}},
+        {"status clip", page.status_clip_min, page.status_clip_max, {x0 + 40, y1 - 20}, {x0 + 440, y1}},
+    };
+    for (const Rect& r : rects) {
+      EXPECT_EQ(describe(r.min, r.max), describe(r.expected_min, r.expected_max)) << r.part;
+    }
+    EXPECT_FLOAT_EQ(page.title_left, x0 + 38 + 151.1875f);
+    EXPECT_FLOAT_EQ(page.version_right, x1 - 38);
+    EXPECT_FLOAT_EQ(page.ai_text_left_with_label, x0 + 64);
+    EXPECT_FLOAT_EQ(page.ai_text_left_without_label, x0 + 40);
+    EXPECT_FLOAT_EQ(page.ai_row_middle, y1 - 251);
+    EXPECT_EQ(describe(page.status_at, page.status_at), describe(ImVec2(x0 + 40, y1 - 17), ImVec2(x0 + 40, y1 - 17)));
+  }
+  // A page too low for the description keeps an empty text area, not a negative one.
+  EXPECT_EQ(game_page_layout(ImVec2(0, 0), ImVec2(800, 300)).description_size.y, 0.0f);
+}
+
 // ---------------------------------------------------------------- requirements
 
 struct CardCase {
   const char* name;
   ImVec2 display;
   Language language;
-  float column;  // C
+  float column;  // width of the minimum column
   const char* recommended;
   const char* unit;
   const char* disk;
@@ -503,11 +544,11 @@ TEST_F(LibraryView, RequirementsCardColumnsAndLines) {
 
     const float top = card_min.y + 26;
     const float min_x = card_min.x + 94, rec_x = card_min.x + 114 + c.column;
-    const RequirementsCardLayout g = requirements_card_layout(card_min, card_max);
-    EXPECT_FLOAT_EQ(g.min_column_min.x, min_x);
-    EXPECT_FLOAT_EQ(g.min_column_max.x, min_x + c.column);
-    EXPECT_FLOAT_EQ(g.rec_column_min.x, rec_x);
-    EXPECT_FLOAT_EQ(g.rec_column_max.x, card_max.x - 18);
+    const RequirementsCardLayout layout = requirements_card_layout(card_min, card_max);
+    EXPECT_FLOAT_EQ(layout.minimum_column_min.x, min_x);
+    EXPECT_FLOAT_EQ(layout.minimum_column_max.x, min_x + c.column);
+    EXPECT_FLOAT_EQ(layout.recommended_column_min.x, rec_x);
+    EXPECT_FLOAT_EQ(layout.recommended_column_max.x, card_max.x - 18);
 
     EXPECT_TRUE(shown(f.ui, "Minimum", 14, kAccent, ImVec2(min_x, top)));
     EXPECT_TRUE(shown(f.ui, c.recommended, 14, kAccent, ImVec2(rec_x, top)));
@@ -550,7 +591,7 @@ TEST_F(LibraryView, RequirementsCardColumnsAndLines) {
   }
 }
 
-// The badge column: square side J centred on (cx0 + 46, row middle).
+// The badge column: squares as high as a badge row, centred on (cx0 + 46, row middle).
 struct BadgeRect {
   ImVec2 min, max;
 };
