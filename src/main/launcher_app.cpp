@@ -1,7 +1,7 @@
 #include "main/launcher_app.h"
 
-#include <charconv>
 #include <chrono>
+#include <limits>
 
 #include "dialogs/close_confirm.h"
 #include "dialogs/eula_gate.h"
@@ -11,6 +11,7 @@
 #include "shell/layout.h"
 #include "shell/paint.h"
 #include "shell/settings.h"
+#include "shell/text.h"
 #include "tray/menu_events.h"
 #include "update_check/update_check.h"
 #include "update_check/update_notice.h"
@@ -88,15 +89,9 @@ void draw_main_layout(LauncherApp& app, Platform& platform, const TextSet& texts
 }  // namespace
 
 std::optional<std::size_t> parse_game_index(std::string_view rest, std::size_t game_count) {
-  if (rest.starts_with('+')) rest.remove_prefix(1);
-  if (rest.empty()) return std::nullopt;
-  for (char c : rest)
-    if (c < '0' || c > '9') return std::nullopt;
-  std::uint64_t value = 0;
-  const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
-  if (ec != std::errc() || end != rest.data() + rest.size()) return std::nullopt;  // beyond 64 bits
-  if (value >= game_count) return std::nullopt;
-  return static_cast<std::size_t>(value);
+  const auto value = parse_plus_digits(rest, std::numeric_limits<std::uint64_t>::max());
+  if (!value || *value >= game_count) return std::nullopt;
+  return static_cast<std::size_t>(*value);
 }
 
 std::vector<DecodeRequest> startup_pictures(const std::vector<GameEntry>& games) {
