@@ -13,8 +13,9 @@
 namespace orvane {
 
 struct Texture {
-  Texture(Platform& platform, std::string name, ImTextureID id, std::uint32_t width, std::uint32_t height)
-      : platform(&platform), name(std::move(name)), id(id), width(width), height(height) {}
+  Texture(Platform& owner, std::string texture_name, ImTextureID texture_id, std::uint32_t pixels_wide,
+          std::uint32_t pixels_high)
+      : platform(&owner), name(std::move(texture_name)), id(texture_id), width(pixels_wide), height(pixels_high) {}
   ~Texture() { platform->release_texture(id); }
   Texture(const Texture&) = delete;
   Texture& operator=(const Texture&) = delete;

@@ -24,9 +24,9 @@ struct ProcessExit {
 
 class FakePlatform : public Platform {
  public:
-  void set_visible(bool visible) override {
-    commands.push_back(visible ? "visible" : "invisible");
-    pending_visible = visible;
+  void set_visible(bool shown) override {
+    commands.push_back(shown ? "visible" : "invisible");
+    pending_visible = shown;
   }
   void focus() override { commands.push_back("focus"); }
   void cancel_close() override { commands.push_back("cancel_close"); }
