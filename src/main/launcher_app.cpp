@@ -109,9 +109,10 @@ std::vector<DecodeRequest> startup_pictures(const std::vector<GameEntry>& games)
   return requests;
 }
 
-CreationServices default_creation_services() {
+CreationServices default_creation_services(DecodeQueue* pictures) {
   CreationServices services;
-  services.build_tray = [](const std::vector<GameEntry>& games) { return build_tray(games); };
+  services.pictures = pictures;
+  services.build_tray = [](const std::vector<GameEntry>& games, DecodeQueue* queue) { return build_tray(games, queue); };
   services.read_acceptance = [] { return read_acceptance(); };
   services.start_update_check = []() -> std::optional<UpdateReceiver> { return spawn_check(); };
   return services;
@@ -121,16 +122,16 @@ std::unique_ptr<LauncherApp> create_launcher_app(Platform& platform, const Creat
   auto app = std::make_unique<LauncherApp>();
   // 1. The catalogue, each game's icon then background.
   app->games = build_catalogue();
-  upload_catalogue_textures(platform, app->games);
+  upload_catalogue_textures(platform, services.pictures, app->games);
   // 2-3. The tray menu and icon; absent on any failure.
-  if (services.build_tray) app->tray = services.build_tray(app->games);
+  if (services.build_tray) app->tray = services.build_tray(app->games, services.pictures);
   // 4. The interface textures, in this order.
-  app->logo_texture = load_texture(platform, "logo", kLogoPath);
-  app->os_windows_texture = load_texture(platform, "os_windows", kWindowsBadgePath);
-  app->os_linux_texture = load_texture(platform, "os_linux", kLinuxBadgePath);
-  app->os_macos_texture = load_texture(platform, "os_macos", kMacosBadgePath);
-  app->os_macos_gray_texture = load_greyscale_texture(platform, "os_macos_gray", kMacosBadgePath);
-  app->eu_ai_label_texture = load_texture(platform, "eu_ai_label", kAiLabelPath);
+  app->logo_texture = load_texture(platform, services.pictures, "logo", kLogoPath);
+  app->os_windows_texture = load_texture(platform, services.pictures, "os_windows", kWindowsBadgePath);
+  app->os_linux_texture = load_texture(platform, services.pictures, "os_linux", kLinuxBadgePath);
+  app->os_macos_texture = load_texture(platform, services.pictures, "os_macos", kMacosBadgePath);
+  app->os_macos_gray_texture = load_greyscale_texture(platform, services.pictures, "os_macos_gray", kMacosBadgePath);
+  app->eu_ai_label_texture = load_texture(platform, services.pictures, "eu_ai_label", kAiLabelPath);
   // 5. The licence flag from the marker.
   app->eula_is_accepted = services.read_acceptance ? services.read_acceptance() : false;
   // 6. The update check.

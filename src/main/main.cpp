@@ -14,7 +14,7 @@ int main() {
   // needed, while the window comes up. Each is decoded once: the app icon
   // serves the window and the tray, a game's icon its tile and its menu
   // item, the macOS badge its colour and its grey texture.
-  orvane::start_decoding(orvane::startup_pictures(orvane::build_catalogue()));
+  auto pictures = orvane::start_decoding(orvane::startup_pictures(orvane::build_catalogue()));
 
   orvane::WindowOptions options;
   options.title = "Orvane Studio Launcher";
@@ -22,10 +22,11 @@ int main() {
   options.width = options.min_width = 1280;
   options.height = options.min_height = 720;
   options.icon_path = orvane::kAppIconPath;
+  options.pictures = pictures.get();
   // Run until the window closes; the quit paths end the process themselves.
-  const int status = orvane::run_launcher(options, [](orvane::Platform& platform) {
-    auto app = orvane::create_launcher_app(platform, orvane::default_creation_services());
-    orvane::finish_decoding();
+  const int status = orvane::run_launcher(options, [&pictures](orvane::Platform& platform) {
+    auto app = orvane::create_launcher_app(platform, orvane::default_creation_services(pictures.get()));
+    pictures.reset();  // waits for the decode thread, drops what was not taken
     return app;
   });
   // The update check may still be waiting for the service on its detached

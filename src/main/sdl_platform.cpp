@@ -200,7 +200,7 @@ int run_launcher(const WindowOptions& options, const CreateApp& create_app) {
     return status;
   }
   SDL_SetWindowMinimumSize(window, options.min_width, options.min_height);
-  if (const SharedImage pixels = take_decoded(options.icon_path)) {
+  if (const SharedImage pixels = take_decoded(options.pictures, options.icon_path)) {
     SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
         pixels->pixels.data(), static_cast<int>(pixels->width), static_cast<int>(pixels->height), 32,
         static_cast<int>(pixels->width * 4), SDL_PIXELFORMAT_RGBA32);

@@ -18,6 +18,7 @@ struct WindowOptions {
   int min_width = 1280;
   int min_height = 720;
   std::string icon_path;  // embedded picture for the window icon; none when it does not decode
+  DecodeQueue* pictures = nullptr;  // where the icon is taken from (see take_decoded)
 };
 
 using CreateApp = std::function<std::unique_ptr<LauncherApp>(Platform&)>;

@@ -7,8 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "shell/platform.h"
+#include "shell/decoded_images.h"
 #include "shell/images.h"
+#include "shell/platform.h"
 
 namespace orvane {
 
@@ -33,13 +34,14 @@ using TextureHandle = std::shared_ptr<const Texture>;
 // Uploads decoded pixels under a name.
 TextureHandle upload_texture(Platform& platform, std::string_view name, const RgbaImage& image);
 
-// Takes an embedded picture (from the start-up decode when there is one, see
-// decoded_images.h) and uploads it; empty on any failure.
-TextureHandle load_texture(Platform& platform, std::string_view name, std::string_view path);
+// Takes an embedded picture from `pictures` (see take_decoded) and uploads
+// it; empty on any failure.
+TextureHandle load_texture(Platform& platform, DecodeQueue* pictures, std::string_view name, std::string_view path);
 
 // The greyed macOS badge, from the same decode as the colour badge: the
 // pixels are greyed where they are when nothing else holds them any more,
 // else in a copy. Empty when the picture does not decode or upload.
-TextureHandle load_greyscale_texture(Platform& platform, std::string_view name, std::string_view path);
+TextureHandle load_greyscale_texture(Platform& platform, DecodeQueue* pictures, std::string_view name,
+                                     std::string_view path);
 
 }  // namespace orvane

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "library/catalogue.h"
+#include "shell/decoded_images.h"
 #include "shell/images.h"
 
 namespace orvane {
@@ -20,8 +21,9 @@ struct TrayMenuItem {
   std::shared_ptr<const RgbaImage> icon;  // only for WithIcon; empty when it could not be decoded
 };
 
-// "Ouvrir Orvane Studio Launcher", separator, one item per game, separator, "Quitter".
-std::vector<TrayMenuItem> build_tray_menu(const std::vector<GameEntry>& games);
+// "Ouvrir Orvane Studio Launcher", separator, one item per game, separator,
+// "Quitter"; the games' icons are taken from `pictures` (see take_decoded).
+std::vector<TrayMenuItem> build_tray_menu(const std::vector<GameEntry>& games, DecodeQueue* pictures);
 
 // Keeps the icon and its menu alive; removing it removes the icon.
 class TrayIcon {
@@ -34,7 +36,7 @@ std::unique_ptr<TrayIcon> create_tray_icon(std::vector<TrayMenuItem> menu, const
                                            std::string_view tooltip);
 
 // The menu, the decoded app icon and the tray, as the creation routine builds them.
-std::unique_ptr<TrayIcon> build_tray(const std::vector<GameEntry>& games);
+std::unique_ptr<TrayIcon> build_tray(const std::vector<GameEntry>& games, DecodeQueue* pictures);
 
 // Processes pending desktop-toolkit events without waiting, so menu clicks
 // reach the menu-event queue. Called every turn of the event loop.

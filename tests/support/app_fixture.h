@@ -40,7 +40,7 @@ class AppFixture {
  public:
   explicit AppFixture(bool accepted, ImVec2 display = ImVec2(1280, 720)) : ui(display) {
     CreationServices services;
-    services.build_tray = [](const std::vector<GameEntry>&) { return std::unique_ptr<TrayIcon>(); };
+    services.build_tray = [](const std::vector<GameEntry>&, DecodeQueue*) { return std::unique_ptr<TrayIcon>(); };
     services.read_acceptance = [accepted] { return accepted; };
     services.start_update_check = [this]() -> std::optional<UpdateReceiver> {
       auto [tx, rx] = UpdateChannel::make();
