@@ -55,9 +55,11 @@ int main(int argc, char** argv) {
   for (int r = 0; r < rounds; ++r) {
     auto t0 = std::chrono::steady_clock::now();
     {
-      orvane::start_decoding(pictures);
-      const auto app = orvane::create_launcher_app(platform, orvane::CreationServices{});
-      orvane::finish_decoding();
+      auto queue = orvane::start_decoding(pictures);
+      orvane::CreationServices services;
+      services.pictures = queue.get();
+      const auto app = orvane::create_launcher_app(platform, services);
+      queue.reset();
       glFinish();
     }
     const double launcher_ms = ms_since(t0);

@@ -18,8 +18,8 @@ struct CloseConfirmFields {
   bool tray_present;  // the notification-area icon exists to bring the window back
 };
 
-// The box is W / 2 wide (320..480) and always 220 high; the left button
-// minimises, the right one quits.
+// The box is half the region's width (320..480 px) and always 220 px high,
+// centred; the left button minimises, the right one quits.
 DialogLayout close_confirm_layout(ImVec2 region_min, ImVec2 region_size);
 
 // Minimise hides the window (the launcher stays in the notification area);

@@ -124,8 +124,13 @@ bool draw_language_selector(LanguageChoice choice, ImVec2 at, std::string_view i
                    ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoScrollWithMouse);
   ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
   ImDrawList* pdl = ImGui::GetWindowDrawList();
+  // The window clips its own drawing to its inner area, which leaves out half
+  // the padding left and right: the outline on the frame's edge is drawn
+  // under the whole frame instead.
+  pdl->PushClipRect(popup_rect.Min, popup_rect.Max, false);
   stroke_outside(pdl, ImVec2(popup_rect.Min.x + 1, popup_rect.Min.y + 1), ImVec2(popup_rect.Max.x - 1, popup_rect.Max.y - 1),
                  kPopupOutline, 7.0f, 1.0f);
+  pdl->PopClipRect();
   for (Language row : {Language::French, Language::English}) {
     ImGui::PushID(static_cast<int>(row));
     const ImVec2 flag_min = ImGui::GetCursorScreenPos();

@@ -37,10 +37,10 @@ std::vector<GameEntry> build_catalogue() {
   return games;
 }
 
-void upload_catalogue_textures(Platform& platform, std::vector<GameEntry>& games) {
+void upload_catalogue_textures(Platform& platform, DecodeQueue* pictures, std::vector<GameEntry>& games) {
   for (auto& game : games) {
-    game.icon_texture = load_texture(platform, "icon_" + std::string(game.title), game.icon_path);
-    game.background_texture = load_texture(platform, "bg_" + std::string(game.title), game.background_path);
+    game.icon_texture = load_texture(platform, pictures, "icon_" + std::string(game.title), game.icon_path);
+    game.background_texture = load_texture(platform, pictures, "bg_" + std::string(game.title), game.background_path);
   }
 }
 

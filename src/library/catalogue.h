@@ -39,7 +39,8 @@ struct GameEntry {
 // The catalogue in its fixed order, textures absent.
 std::vector<GameEntry> build_catalogue();
 
-// Uploads "icon_<title>" then "bg_<title>" for each entry, in order.
-void upload_catalogue_textures(Platform& platform, std::vector<GameEntry>& games);
+// Uploads "icon_<title>" then "bg_<title>" for each entry, in order, taking
+// the pictures from `pictures` (see take_decoded).
+void upload_catalogue_textures(Platform& platform, DecodeQueue* pictures, std::vector<GameEntry>& games);
 
 }  // namespace orvane

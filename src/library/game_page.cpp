@@ -67,6 +67,34 @@ ImU32 action_fill(GameAction action, bool hovered) {
   return hovered ? brighten(fill) : fill;
 }
 
+GamePageLayout game_page_layout(ImVec2 page_min, ImVec2 page_max) {
+  const float x0 = page_min.x, y0 = page_min.y, x1 = page_max.x, y1 = page_max.y;
+  GamePageLayout page;
+  page.title_bar_min = ImVec2(x0 + 20, y0 + 20);
+  page.title_bar_max = ImVec2(x1 - 20, y0 + 70);
+  page.title_left = x0 + 38 + kTitleGap;
+  page.version_right = x1 - 38;
+  page.description_card_min = ImVec2(x0 + 20, y0 + 94);
+  page.description_card_max = ImVec2(x1 - 20, y1 - 224);
+  page.description_min = ImVec2(x0 + 40, y0 + 110);
+  page.description_size = ImVec2(x1 - 40 - page.description_min.x, std::max(0.0f, y1 - 270 - page.description_min.y));
+  page.separator_from = ImVec2(x0 + 40, y1 - 262);
+  page.separator_to = ImVec2(x1 - 40, y1 - 262);
+  page.ai_label_min = ImVec2(x0 + 40, y1 - 259);
+  page.ai_label_max = ImVec2(x0 + 56, y1 - 243);
+  page.ai_text_left_with_label = x0 + 64;
+  page.ai_text_left_without_label = x0 + 40;
+  page.ai_row_middle = y1 - 251;
+  page.action_min = ImVec2(x0 + 20, y1 - 154);
+  page.action_max = ImVec2(x0 + 228, y1 - 66);
+  page.requirements_min = ImVec2(x0 + 252, y1 - 200);
+  page.requirements_max = ImVec2(x1 - 20, y1 - 20);
+  page.status_clip_min = ImVec2(x0 + 40, y1 - 20);
+  page.status_clip_max = ImVec2(x0 + 440, y1);
+  page.status_at = ImVec2(x0 + 40, y1 - 17);
+  return page;
+}
+
 void draw_game_page(const std::vector<GameEntry>& games, std::size_t selected_game, std::string& status_message,
                     Language language, const GamePageTextures& textures, const TextSet& texts) {
   ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -74,6 +102,7 @@ void draw_game_page(const std::vector<GameEntry>& games, std::size_t selected_ga
   const ImVec2 size = ImGui::GetWindowSize();
   const float x0 = p0.x, y0 = p0.y, x1 = p0.x + size.x, y1 = p0.y + size.y;
   const float W = size.x, H = size.y;
+  const GamePageLayout page = game_page_layout(p0, ImVec2(x1, y1));
   const GameEntry& game = games[selected_game];
 
   // Background: the picture cropped without distortion, or a gradient.
@@ -93,9 +122,9 @@ void draw_game_page(const std::vector<GameEntry>& games, std::size_t selected_ga
   }
 
   // Title bar.
-  fill_rect(dl, ImVec2(x0 + 20, y0 + 20), ImVec2(x1 - 20, y0 + 70), kCardFill, 12.0f);
+  fill_rect(dl, page.title_bar_min, page.title_bar_max, kCardFill, 12.0f);
   {
-    const float row_top = y0 + 20;
+    const float row_top = page.title_bar_min.y;
     const ImVec2 title_size = text_size(22.0f, game.title);
     float row_height = title_size.y;
     std::string version;
@@ -108,14 +137,14 @@ void draw_game_page(const std::vector<GameEntry>& games, std::size_t selected_ga
       row_height = std::max(row_height, version_size.y);
     }
     const float middle = row_top + row_height * 0.5f;
-    draw_text(dl, 22.0f, ImVec2(x0 + 38 + kTitleGap, middle - title_size.y * 0.5f), kWhite, game.title);
+    draw_text(dl, 22.0f, ImVec2(page.title_left, middle - title_size.y * 0.5f), kWhite, game.title);
     if (game.installed_game_version)
-      draw_text(dl, 13.0f, ImVec2(x1 - 38 - version_size.x, middle - version_size.y * 0.5f), kSoftText, version);
+      draw_text(dl, 13.0f, ImVec2(page.version_right - version_size.x, middle - version_size.y * 0.5f), kSoftText, version);
   }
 
   // Action button.
   {
-    const ImVec2 min(x0 + 20, y1 - 154), max(x0 + 228, y1 - 66);
+    const ImVec2 min = page.action_min, max = page.action_max;
     ImGui::SetCursorScreenPos(min);
     const bool clicked = ImGui::InvisibleButton("action_btn", ImVec2(max.x - min.x, max.y - min.y));
     const bool hovered = ImGui::IsItemHovered();
@@ -133,10 +162,10 @@ void draw_game_page(const std::vector<GameEntry>& games, std::size_t selected_ga
   }
 
   // Description card: a short text sits vertically centred, a long one scrolls.
-  fill_rect(dl, ImVec2(x0 + 20, y0 + 94), ImVec2(x1 - 20, y1 - 224), kCardFill, 12.0f);
+  fill_rect(dl, page.description_card_min, page.description_card_max, kCardFill, 12.0f);
   {
-    const ImVec2 area_min(x0 + 40, y0 + 110);
-    const ImVec2 area_size(x1 - 40 - area_min.x, std::max(0.0f, y1 - 270 - area_min.y));
+    const ImVec2 area_min = page.description_min;
+    const ImVec2 area_size = page.description_size;
     const std::string_view text = language == Language::French ? game.description_fr : game.description_en;
     const float full_height = text_size(15.0f, text, area_size.x).y;
     const float g = std::max(0.0f, (area_size.y - full_height) * 0.5f);
@@ -150,28 +179,27 @@ void draw_game_page(const std::vector<GameEntry>& games, std::size_t selected_ga
   }
 
   // Separator and the AI-assistance label.
-  dl->AddLine(ImVec2(x0 + 40, y1 - 262), ImVec2(x1 - 40, y1 - 262), kSeparator, 1.0f);
+  dl->AddLine(page.separator_from, page.separator_to, kSeparator, 1.0f);
   {
-    const float row_middle = y1 - 251;
-    float text_left = x0 + 40;
+    const float row_middle = page.ai_row_middle;
+    float text_left = page.ai_text_left_without_label;
     if (const auto& label = textures.eu_ai_label) {
-      draw_image(dl, label->id, ImVec2(x0 + 40, y1 - 259), ImVec2(x0 + 56, y1 - 243));
-      text_left = x0 + 64;
+      draw_image(dl, label->id, page.ai_label_min, page.ai_label_max);
+      text_left = page.ai_text_left_with_label;
     }
     const ImVec2 ts = text_size(11.0f, texts.ai_disclosure);
     draw_text(dl, 11.0f, ImVec2(text_left, row_middle - ts.y * 0.5f), kSoftText, texts.ai_disclosure);
   }
 
   // Requirements card.
-  const ImVec2 card_min(x0 + 252, y1 - 200), card_max(x1 - 20, y1 - 20);
-  fill_rect(dl, card_min, card_max, kRequirementsFill, 10.0f);
-  draw_requirements_card(dl, card_min, card_max, game, language, textures.badges, texts);
+  fill_rect(dl, page.requirements_min, page.requirements_max, kRequirementsFill, 10.0f);
+  draw_requirements_card(dl, page.requirements_min, page.requirements_max, game, language, textures.badges, texts);
 
   // Status line: in the 20 px under the card, so the whole line is readable.
   if (!status_message.empty()) {
     const std::string copy = status_message;
-    ImGui::PushClipRect(ImVec2(x0 + 40, y1 - 20), ImVec2(x0 + 440, y1), true);
-    draw_text(dl, 11.0f, ImVec2(x0 + 40, y1 - 17), kStatusText, copy);
+    ImGui::PushClipRect(page.status_clip_min, page.status_clip_max, true);
+    draw_text(dl, 11.0f, page.status_at, kStatusText, copy);
     ImGui::PopClipRect();
   }
 }

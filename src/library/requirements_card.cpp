@@ -25,25 +25,25 @@ constexpr ImU32 kLineColour = rgba(215, 215, 215);
 
 }  // namespace
 
-RequirementsCardLayout requirements_card_layout(ImVec2 c0, ImVec2 c1) {
-  RequirementsCardLayout g{};
-  const float height = c1.y - c0.y;
-  g.band_top = c0.y + 10.0f + std::max(0.0f, (height - 20.0f - kBand) * 0.5f);
-  g.row_height = (kBand - 16.0f) / 3.0f;
-  const float side = std::min(g.row_height, kBadgeColumn);
-  const float cx = c0.x + kInnerGap + kBadgeColumn * 0.5f;
+RequirementsCardLayout requirements_card_layout(ImVec2 card_min, ImVec2 card_max) {
+  RequirementsCardLayout card{};
+  const float height = card_max.y - card_min.y;
+  card.band_top = card_min.y + 10.0f + std::max(0.0f, (height - 20.0f - kBand) * 0.5f);
+  card.badge_row_height = (kBand - 16.0f) / 3.0f;
+  const float side = std::min(card.badge_row_height, kBadgeColumn);
+  const float cx = card_min.x + kInnerGap + kBadgeColumn * 0.5f;
   for (int k = 0; k < 3; ++k) {
-    const float top = g.band_top + static_cast<float>(k) * (g.row_height + kRowGap);
-    const float cy = top + g.row_height * 0.5f;
-    g.badge_min[k] = ImVec2(cx - side * 0.5f, cy - side * 0.5f);
-    g.badge_max[k] = ImVec2(cx + side * 0.5f, cy + side * 0.5f);
+    const float top = card.band_top + static_cast<float>(k) * (card.badge_row_height + kRowGap);
+    const float cy = top + card.badge_row_height * 0.5f;
+    card.badge_min[k] = ImVec2(cx - side * 0.5f, cy - side * 0.5f);
+    card.badge_max[k] = ImVec2(cx + side * 0.5f, cy + side * 0.5f);
   }
-  g.column_width = (c1.x - c0.x - 132.0f) * 0.5f;
-  g.min_column_min = ImVec2(c0.x + kInnerGap + kBadgeColumn + kColumnGap, g.band_top);
-  g.min_column_max = ImVec2(g.min_column_min.x + g.column_width, g.band_top + kBand);
-  g.rec_column_min = ImVec2(g.min_column_max.x + kColumnGap, g.band_top);
-  g.rec_column_max = ImVec2(c1.x - kInnerGap, g.band_top + kBand);
-  return g;
+  card.column_width = (card_max.x - card_min.x - 132.0f) * 0.5f;
+  card.minimum_column_min = ImVec2(card_min.x + kInnerGap + kBadgeColumn + kColumnGap, card.band_top);
+  card.minimum_column_max = ImVec2(card.minimum_column_min.x + card.column_width, card.band_top + kBand);
+  card.recommended_column_min = ImVec2(card.minimum_column_max.x + kColumnGap, card.band_top);
+  card.recommended_column_max = ImVec2(card_max.x - kInnerGap, card.band_top + kBand);
+  return card;
 }
 
 RequirementLines requirement_lines(const GameEntry& game, bool recommended, Language language, const TextSet& texts) {
@@ -56,9 +56,9 @@ RequirementLines requirement_lines(const GameEntry& game, bool recommended, Lang
   return lines;
 }
 
-void draw_requirements_card(ImDrawList* dl, ImVec2 c0, ImVec2 c1, const GameEntry& game, Language language,
+void draw_requirements_card(ImDrawList* dl, ImVec2 card_min, ImVec2 card_max, const GameEntry& game, Language language,
                             const BadgeTextures& badges, const TextSet& texts) {
-  const RequirementsCardLayout g = requirements_card_layout(c0, c1);
+  const RequirementsCardLayout card = requirements_card_layout(card_min, card_max);
 
   // Badges: Windows, macOS, Linux.
   struct Badge {
@@ -75,12 +75,12 @@ void draw_requirements_card(ImDrawList* dl, ImVec2 c0, ImVec2 c1, const GameEntr
   for (int k = 0; k < 3; ++k) {
     const Badge& b = rows[k];
     if (*b.texture) {
-      draw_image(dl, (*b.texture)->id, g.badge_min[k], g.badge_max[k], {0, 0}, {1, 1},
+      draw_image(dl, (*b.texture)->id, card.badge_min[k], card.badge_max[k], {0, 0}, {1, 1},
                  b.supported ? kWhite : kUnsupportedTint);
     } else {
-      fill_rect(dl, g.badge_min[k], g.badge_max[k], kPlaceholderFill, 6.0f);
-      draw_text_centred(dl, 0.4f * g.row_height,
-                        ImVec2((g.badge_min[k].x + g.badge_max[k].x) * 0.5f, (g.badge_min[k].y + g.badge_max[k].y) * 0.5f),
+      fill_rect(dl, card.badge_min[k], card.badge_max[k], kPlaceholderFill, 6.0f);
+      draw_text_centred(dl, 0.4f * card.badge_row_height,
+                        ImVec2((card.badge_min[k].x + card.badge_max[k].x) * 0.5f, (card.badge_min[k].y + card.badge_max[k].y) * 0.5f),
                         b.supported ? kLetterSupported : kLetterUnsupported, b.letter);
     }
   }
@@ -88,8 +88,8 @@ void draw_requirements_card(ImDrawList* dl, ImVec2 c0, ImVec2 c1, const GameEntr
   // The two columns flow top-down and are not clipped to the band.
   const std::string_view systems = language == Language::French ? game.os_requirements_fr : game.os_requirements_en;
   for (bool recommended : {false, true}) {
-    const ImVec2 at = recommended ? g.rec_column_min : g.min_column_min;
-    const float width = (recommended ? g.rec_column_max.x : g.min_column_max.x) - at.x;
+    const ImVec2 at = recommended ? card.recommended_column_min : card.minimum_column_min;
+    const float width = (recommended ? card.recommended_column_max.x : card.minimum_column_max.x) - at.x;
     float y = at.y;
     const std::string_view heading = recommended ? texts.recommended : texts.minimum;
     draw_text(dl, 14.0f, ImVec2(at.x, y), kAccent, heading, width);

@@ -12,13 +12,16 @@ struct BadgeTextures {
   TextureHandle windows, macos, macos_gray, linux_;
 };
 
+// Where the card's contents go: a 128 px band, centred in the card's height
+// (10 px from the top at least), holds the badge column and the two text
+// columns side by side.
 struct RequirementsCardLayout {
-  float band_top;          // T
-  float row_height;        // J
-  ImVec2 badge_min[3], badge_max[3];  // Windows, macOS, Linux
-  ImVec2 min_column_min, min_column_max;
-  ImVec2 rec_column_min, rec_column_max;
-  float column_width;      // C
+  float band_top;
+  float badge_row_height;             // three rows 8 px apart fill the band
+  ImVec2 badge_min[3], badge_max[3];  // Windows, macOS, Linux: squares centred in their rows
+  ImVec2 minimum_column_min, minimum_column_max;
+  ImVec2 recommended_column_min, recommended_column_max;  // to 18 px from the card's right edge
+  float column_width;                                     // of the minimum column
 };
 RequirementsCardLayout requirements_card_layout(ImVec2 card_min, ImVec2 card_max);
 

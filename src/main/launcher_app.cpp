@@ -1,7 +1,7 @@
 #include "main/launcher_app.h"
 
-#include <charconv>
 #include <chrono>
+#include <limits>
 
 #include "dialogs/close_confirm.h"
 #include "dialogs/eula_gate.h"
@@ -11,6 +11,7 @@
 #include "shell/layout.h"
 #include "shell/paint.h"
 #include "shell/settings.h"
+#include "shell/text.h"
 #include "tray/menu_events.h"
 #include "update_check/update_check.h"
 #include "update_check/update_notice.h"
@@ -88,15 +89,9 @@ void draw_main_layout(LauncherApp& app, Platform& platform, const TextSet& texts
 }  // namespace
 
 std::optional<std::size_t> parse_game_index(std::string_view rest, std::size_t game_count) {
-  if (rest.starts_with('+')) rest.remove_prefix(1);
-  if (rest.empty()) return std::nullopt;
-  for (char c : rest)
-    if (c < '0' || c > '9') return std::nullopt;
-  std::uint64_t value = 0;
-  const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
-  if (ec != std::errc() || end != rest.data() + rest.size()) return std::nullopt;  // beyond 64 bits
-  if (value >= game_count) return std::nullopt;
-  return static_cast<std::size_t>(value);
+  const auto value = parse_plus_digits(rest, std::numeric_limits<std::uint64_t>::max());
+  if (!value || *value >= game_count) return std::nullopt;
+  return static_cast<std::size_t>(*value);
 }
 
 std::vector<DecodeRequest> startup_pictures(const std::vector<GameEntry>& games) {
@@ -114,9 +109,10 @@ std::vector<DecodeRequest> startup_pictures(const std::vector<GameEntry>& games)
   return requests;
 }
 
-CreationServices default_creation_services() {
+CreationServices default_creation_services(DecodeQueue* pictures) {
   CreationServices services;
-  services.build_tray = [](const std::vector<GameEntry>& games) { return build_tray(games); };
+  services.pictures = pictures;
+  services.build_tray = [](const std::vector<GameEntry>& games, DecodeQueue* queue) { return build_tray(games, queue); };
   services.read_acceptance = [] { return read_acceptance(); };
   services.start_update_check = []() -> std::optional<UpdateReceiver> { return spawn_check(); };
   return services;
@@ -126,16 +122,16 @@ std::unique_ptr<LauncherApp> create_launcher_app(Platform& platform, const Creat
   auto app = std::make_unique<LauncherApp>();
   // 1. The catalogue, each game's icon then background.
   app->games = build_catalogue();
-  upload_catalogue_textures(platform, app->games);
+  upload_catalogue_textures(platform, services.pictures, app->games);
   // 2-3. The tray menu and icon; absent on any failure.
-  if (services.build_tray) app->tray = services.build_tray(app->games);
+  if (services.build_tray) app->tray = services.build_tray(app->games, services.pictures);
   // 4. The interface textures, in this order.
-  app->logo_texture = load_texture(platform, "logo", kLogoPath);
-  app->os_windows_texture = load_texture(platform, "os_windows", kWindowsBadgePath);
-  app->os_linux_texture = load_texture(platform, "os_linux", kLinuxBadgePath);
-  app->os_macos_texture = load_texture(platform, "os_macos", kMacosBadgePath);
-  app->os_macos_gray_texture = load_greyscale_texture(platform, "os_macos_gray", kMacosBadgePath);
-  app->eu_ai_label_texture = load_texture(platform, "eu_ai_label", kAiLabelPath);
+  app->logo_texture = load_texture(platform, services.pictures, "logo", kLogoPath);
+  app->os_windows_texture = load_texture(platform, services.pictures, "os_windows", kWindowsBadgePath);
+  app->os_linux_texture = load_texture(platform, services.pictures, "os_linux", kLinuxBadgePath);
+  app->os_macos_texture = load_texture(platform, services.pictures, "os_macos", kMacosBadgePath);
+  app->os_macos_gray_texture = load_greyscale_texture(platform, services.pictures, "os_macos_gray", kMacosBadgePath);
+  app->eu_ai_label_texture = load_texture(platform, services.pictures, "eu_ai_label", kAiLabelPath);
   // 5. The licence flag from the marker.
   app->eula_is_accepted = services.read_acceptance ? services.read_acceptance() : false;
   // 6. The update check.

@@ -43,11 +43,13 @@ struct LauncherApp {
 
 // The outside effects of creation, replaceable in tests.
 struct CreationServices {
-  std::function<std::unique_ptr<TrayIcon>(const std::vector<GameEntry>&)> build_tray;
+  // The pictures decoded ahead for start-up; none: each is decoded when taken.
+  DecodeQueue* pictures = nullptr;
+  std::function<std::unique_ptr<TrayIcon>(const std::vector<GameEntry>&, DecodeQueue*)> build_tray;
   std::function<bool()> read_acceptance;
   std::function<std::optional<UpdateReceiver>()> start_update_check;
 };
-CreationServices default_creation_services();
+CreationServices default_creation_services(DecodeQueue* pictures);
 
 // Builds the state in its fixed order: catalogue and its textures, tray menu
 // and icon, the six interface textures, the acceptance marker, the update

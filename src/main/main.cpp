@@ -21,7 +21,7 @@ int main() {
   // needed, while the window comes up. Each is decoded once: the app icon
   // serves the window and the tray, a game's icon its tile and its menu
   // item, the macOS badge its colour and its grey texture.
-  orvane::start_decoding(orvane::startup_pictures(orvane::build_catalogue()));
+  auto pictures = orvane::start_decoding(orvane::startup_pictures(orvane::build_catalogue()));
 
   // 1280 x 720, never smaller, with the app icon when its picture decodes.
   orvane::WindowOptions options;
@@ -29,14 +29,15 @@ int main() {
   options.width = options.min_width = 1280;
   options.height = options.min_height = 720;
   options.icon_path = orvane::kAppIconPath;
+  options.pictures = pictures.get();
 
   // The application, created once the window is up; the tray's toolkit
   // shares the loop's wait so a menu click is taken at once.
   orvane::LoopServices services;
-  services.create = [](orvane::Platform& platform) -> orvane::FrameRoutine {
+  services.create = [&pictures](orvane::Platform& platform) -> orvane::FrameRoutine {
     std::shared_ptr<orvane::LauncherApp> app =
-        orvane::create_launcher_app(platform, orvane::default_creation_services());
-    orvane::finish_decoding();
+        orvane::create_launcher_app(platform, orvane::default_creation_services(pictures.get()));
+    pictures.reset();  // waits for the decode thread, drops what was not taken
     return [app](orvane::Platform& p) { orvane::update(*app, p); };
   };
   services.prepare_wait = orvane::prepare_tray_wait;

@@ -282,8 +282,8 @@ void write_x11_icon(Display* display, Window window, const RgbaImage& icon) {
   if (!piece.empty()) send();
 }
 
-void set_window_icon(SDL_Window* window, const std::optional<SDL_SysWMinfo>& info, const std::string& icon_path) {
-  const SharedImage pixels = take_decoded(icon_path);
+void set_window_icon(SDL_Window* window, const std::optional<SDL_SysWMinfo>& info, const WindowOptions& options) {
+  const SharedImage pixels = take_decoded(options.pictures, options.icon_path);
   if (!pixels) return;  // no picture, no icon of our own
   if (info && info->subsystem == SDL_SYSWM_X11) {
     write_x11_icon(info->info.x11.display, info->info.x11.window, *pixels);
@@ -597,7 +597,7 @@ int run_launcher(const WindowOptions& options, const LoopServices& services, con
                            device_pixels(options.min_height, x11_scale));
   const std::optional<SDL_SysWMinfo> system = window_system_info(window.get());
   let_window_manager_place(system);
-  set_window_icon(window.get(), system, options.icon_path);
+  set_window_icon(window.get(), system, options);
 
   // Its OpenGL context, with vertical sync.
   const GlContext gl(window.get());

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/decoded_images.h"
 #include "shell/platform.h"
 
 namespace orvane {
@@ -21,6 +22,7 @@ struct WindowOptions {
   int min_width = 1280;
   int min_height = 720;
   std::string icon_path;  // embedded picture for the window icon; none when it does not decode
+  DecodeQueue* pictures = nullptr;  // where the icon is taken from (see take_decoded)
 };
 
 // The frame routine. While the window is shown it runs inside an ImGui frame

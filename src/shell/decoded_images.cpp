@@ -20,6 +20,8 @@ struct Pending {
   std::shared_future<SharedImage> result;
 };
 
+}  // namespace
+
 // Written by the main thread only; the worker reads the paths and fulfils
 // the promises. `next` is the first picture nobody has claimed: the worker
 // and the main thread (for a picture it needs before the worker got to it)
@@ -30,10 +32,7 @@ struct DecodeQueue {
   std::thread worker;
 };
 
-DecodeQueue*& queue() {
-  static DecodeQueue* instance = nullptr;
-  return instance;
-}
+namespace {
 
 SharedImage decode_now(std::string_view path) {
   auto image = load_rgba(path);
@@ -49,9 +48,8 @@ void work(DecodeQueue* q) {
 
 }  // namespace
 
-void start_decoding(std::span<const DecodeRequest> requests) {
-  finish_decoding();
-  auto* q = new DecodeQueue();
+DecodeQueueHandle start_decoding(std::span<const DecodeRequest> requests) {
+  DecodeQueueHandle q(new DecodeQueue());
   q->items.reserve(requests.size());
   for (const DecodeRequest& r : requests) {
     Pending p{r.path, r.uses, {}, {}};
@@ -61,16 +59,14 @@ void start_decoding(std::span<const DecodeRequest> requests) {
   // One worker: the main thread brings up the window and another thread
   // rasterises the fonts meanwhile; more would only compete with them.
   try {
-    q->worker = std::thread(work, q);
+    q->worker = std::thread(work, q.get());
   } catch (const std::system_error&) {
-    delete q;  // every picture is then decoded when it is taken
-    return;
+    return nullptr;  // every picture is then decoded when it is taken
   }
-  queue() = q;
+  return q;
 }
 
-SharedImage take_decoded(std::string_view path) {
-  DecodeQueue* q = queue();
+SharedImage take_decoded(DecodeQueue* q, std::string_view path) {
   if (q) {
     for (std::size_t i = 0; i < q->items.size(); ++i) {
       Pending& p = q->items[i];
@@ -96,12 +92,9 @@ SharedImage take_decoded(std::string_view path) {
   return decode_now(path);
 }
 
-void finish_decoding() {
-  DecodeQueue* q = queue();
-  if (!q) return;
-  q->worker.join();
+void FinishDecoding::operator()(DecodeQueue* q) const {
+  if (q->worker.joinable()) q->worker.join();
   delete q;
-  queue() = nullptr;
 }
 
 }  // namespace orvane

@@ -19,17 +19,25 @@ struct DecodeRequest {
   int uses;               // how many takers will ask for it
 };
 
-// Starts decoding on a background thread, in the order given. Main thread only.
-void start_decoding(std::span<const DecodeRequest> requests);
+// The pictures being decoded in the background, and their takers' counts.
+struct DecodeQueue;
 
-// The picture at `path`: waits for its background decode if one was started,
-// else decodes it now. Empty when it does not decode. After its last
-// announced use the store lets go, so the pixels are freed with the taker's
-// last reference. Main thread only.
-SharedImage take_decoded(std::string_view path);
+// Ending a queue waits for its thread and drops whatever was not taken (for
+// example the tray's pictures when there is no tray).
+struct FinishDecoding {
+  void operator()(DecodeQueue* queue) const;
+};
+using DecodeQueueHandle = std::unique_ptr<DecodeQueue, FinishDecoding>;
 
-// Waits for the background thread and drops whatever was not taken (for
-// example the tray's pictures when there is no tray). Main thread only.
-void finish_decoding();
+// Starts decoding on a background thread, in the order given; empty when no
+// thread can be started (every picture is then decoded when it is taken).
+DecodeQueueHandle start_decoding(std::span<const DecodeRequest> requests);
+
+// The picture at `path`: waits for its background decode when `queue` has
+// one, else decodes it now (also with no queue at all). Empty when it does
+// not decode. After its last announced use the queue lets go, so the pixels
+// are freed with the taker's last reference. The thread that started the
+// queue only.
+SharedImage take_decoded(DecodeQueue* queue, std::string_view path);
 
 }  // namespace orvane

@@ -28,7 +28,9 @@ void build_font_atlas(ImFontAtlas& atlas, float pixel_scale) {
   atlas.FontBuilderFlags = ImGuiFreeTypeBuilderFlags_LightHinting;
   for (float size : kSizes) {
     ImFontConfig config;
-    config.FontDataOwnedByAtlas = false;  // the bytes live inside the program
+    // The bytes live inside the program, but the atlas copies them for every
+    // size whatever this flag says; the copies go once the atlas is built.
+    config.FontDataOwnedByAtlas = false;
     config.OversampleH = 1;
     config.OversampleV = 1;
     config.PixelSnapH = false;
@@ -40,6 +42,10 @@ void build_font_atlas(ImFontAtlas& atlas, float pixel_scale) {
   unsigned char* pixels = nullptr;
   int width = 0, height = 0;
   atlas.GetTexDataAsRGBA32(&pixels, &width, &height);
+  // The glyphs and the texture are all the screens need: let go of the ten
+  // copies of the font file (a later call with another scale adds the font
+  // again before it rebuilds).
+  atlas.ClearInputData();
 }
 
 void use_fonts(ImGuiIO& io, float pixel_scale) {

@@ -5,8 +5,10 @@
 namespace orvane {
 
 // Rasterises the font at every size into the atlas, baked at
-// size * pixel_scale so text stays crisp on HiDPI screens. Needs no ImGui
-// context, so it can run on another thread.
+// size * pixel_scale so text stays crisp on HiDPI screens, and keeps only the
+// glyphs and the texture (RGBA). Whatever the atlas held before is replaced,
+// so it may be called again with another scale. Needs no ImGui context, so it
+// can run on another thread.
 void build_font_atlas(ImFontAtlas& atlas, float pixel_scale);
 
 // Makes a built atlas's fonts the context's fonts: io.FontGlobalScale undoes

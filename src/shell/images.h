@@ -21,9 +21,4 @@ std::optional<RgbaImage> decode_image(std::span<const std::uint8_t> bytes);
 // Looks the path up in the asset store and decodes it; nothing when either fails.
 std::optional<RgbaImage> load_rgba(std::string_view path);
 
-// The grey form of a badge: y = (R*0.299 + G*0.587) + B*0.114 in single
-// precision, clamped to 0..255 and truncated; alpha is kept.
-void make_greyscale(RgbaImage& image);
-std::uint8_t grey_value(std::uint8_t r, std::uint8_t g, std::uint8_t b);
-
 }  // namespace orvane

@@ -1,5 +1,6 @@
 #include "shell/settings.h"
 
+#include "shell/text.h"
 #include "shell/utf8.h"
 
 #include <fcntl.h>
@@ -35,29 +36,6 @@ std::optional<std::filesystem::path> home_folder() {
       *result->pw_dir)
     return std::filesystem::path(result->pw_dir);
   return std::nullopt;
-}
-
-// Unicode White_Space characters beyond ASCII, as UTF-8.
-constexpr std::string_view kWideSpaces[] = {"\u0085", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003",
-                                            "\u2004", "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200A",
-                                            "\u2028", "\u2029", "\u202F", "\u205F", "\u3000"};
-
-bool ascii_space(char c) { return (c >= 0x09 && c <= 0x0D) || c == ' '; }
-
-std::string_view trim_white_space(std::string_view s) {
-  for (bool trimmed = true; trimmed && !s.empty();) {
-    trimmed = false;
-    if (ascii_space(s.front())) { s.remove_prefix(1); trimmed = true; continue; }
-    for (auto w : kWideSpaces)
-      if (s.starts_with(w)) { s.remove_prefix(w.size()); trimmed = true; break; }
-  }
-  for (bool trimmed = true; trimmed && !s.empty();) {
-    trimmed = false;
-    if (ascii_space(s.back())) { s.remove_suffix(1); trimmed = true; continue; }
-    for (auto w : kWideSpaces)
-      if (s.ends_with(w)) { s.remove_suffix(w.size()); trimmed = true; break; }
-  }
-  return s;
 }
 
 // The whole content of a regular file of at most `limit` bytes; nothing for

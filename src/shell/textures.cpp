@@ -1,6 +1,6 @@
 #include "shell/textures.h"
 
-#include "shell/decoded_images.h"
+#include "shell/greyscale.h"
 
 namespace orvane {
 
@@ -12,14 +12,15 @@ TextureHandle upload_texture(Platform& platform, std::string_view name, const Rg
   return std::make_shared<const Texture>(platform, std::move(n), *id, image.width, image.height);
 }
 
-TextureHandle load_texture(Platform& platform, std::string_view name, std::string_view path) {
-  const SharedImage image = take_decoded(path);
+TextureHandle load_texture(Platform& platform, DecodeQueue* pictures, std::string_view name, std::string_view path) {
+  const SharedImage image = take_decoded(pictures, path);
   if (!image) return nullptr;
   return upload_texture(platform, name, *image);
 }
 
-TextureHandle load_greyscale_texture(Platform& platform, std::string_view name, std::string_view path) {
-  SharedImage image = take_decoded(path);
+TextureHandle load_greyscale_texture(Platform& platform, DecodeQueue* pictures, std::string_view name,
+                                     std::string_view path) {
+  SharedImage image = take_decoded(pictures, path);
   if (!image) return nullptr;
   // The colour badge has been uploaded by now, so its pixels are usually ours
   // alone and can be greyed where they are.

@@ -8,6 +8,7 @@
 #include <set>
 #include <system_error>
 
+#include "shell/text.h"
 #include "update_check/http_library.h"
 #include "update_check/version.h"
 
@@ -136,16 +137,6 @@ struct Transfer {
 
   enum class Abort { None, HeadTimeout, BodyTimeout } abort = Abort::None;
 };
-
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
 
 // Sees every header line of every response, redirects and interim ones
 // included. The head phase ends with the blank line of the response whose

@@ -3,10 +3,10 @@
 #include <imgui.h>
 
 #include <algorithm>
-#include <cctype>
 
 #include "shell/fonts.h"
 #include "shell/paint.h"
+#include "shell/text.h"
 
 namespace orvane {
 
@@ -25,12 +25,9 @@ void poll_update(std::optional<UpdateReceiver>& receiver, std::optional<UpdateIn
 }
 
 bool is_web_address(std::string_view url) {
-  auto starts_with_nocase = [&](std::string_view prefix) {
-    return url.size() > prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), url.begin(),
-                      [](char p, char u) { return std::tolower(static_cast<unsigned char>(u)) == p; });
-  };
-  if (!starts_with_nocase("https://") && !starts_with_nocase("http://")) return false;
+  // Something must follow the scheme.
+  auto scheme = [&](std::string_view prefix) { return url.size() > prefix.size() && starts_with_ignoring_case(url, prefix); };
+  if (!scheme("https://") && !scheme("http://")) return false;
   // No control characters or spaces: the address goes to the opener as is.
   return std::none_of(url.begin(), url.end(), [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f; });
 }

@@ -295,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"trailing_garbage", 200, kNewerBody + "x", Kind::Failure, std::nullopt},
         AnswerCase{"nul_after_value", 200, kNewerBody + std::string(1, '\0'), Kind::Failure,
                    std::nullopt}),
-    [](const testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<AnswerCase>& test) { return test.param.name; });
 
 // Where a redirect from 127.0.0.1:<tls> leads, and whether the credential may
 // travel with it.
@@ -342,7 +342,7 @@ INSTANTIATE_TEST_SUITE_P(
         RedirectCase{"same_origin", "127.0.0.1", false, true},
         RedirectCase{"other_host", "localhost", false, false},
         RedirectCase{"other_port", "127.0.0.1", true, false}),
-    [](const testing::TestParamInfo<RedirectCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<RedirectCase>& test) { return test.param.name; });
 
 TEST_F(VersionServiceTest, RedirectLoopStopsAfterTenRedirects) {
   const std::string id = new_id();
@@ -486,7 +486,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SizeCase{"one_over_announced", (1 << 20) + 1, true, Kind::Failure},
                     SizeCase{"one_over_unannounced", (1 << 20) + 1, false, Kind::Failure},
                     SizeCase{"far_over_unannounced", 3 << 20, false, Kind::Failure}),
-    [](const testing::TestParamInfo<SizeCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<SizeCase>& test) { return test.param.name; });
 
 TEST_F(VersionServiceTest, NoServiceConfiguredMeansNoRequest) {
   CheckConfig config;

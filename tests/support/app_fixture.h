@@ -46,7 +46,7 @@ class AppFixture {
  public:
   explicit AppFixture(bool accepted, ImVec2 display = ImVec2(1280, 720), WithTray tray = WithTray::Yes) : ui(display) {
     CreationServices services;
-    services.build_tray = [tray](const std::vector<GameEntry>&) -> std::unique_ptr<TrayIcon> {
+    services.build_tray = [tray](const std::vector<GameEntry>&, DecodeQueue*) -> std::unique_ptr<TrayIcon> {
       if (tray == WithTray::No) return nullptr;
       return std::make_unique<FakeTray>();
     };

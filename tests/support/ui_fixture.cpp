@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 
 #include "shell/fonts.h"
 #include "shell/paint.h"
@@ -103,7 +104,8 @@ void UiHarness::frame(const std::function<void()>& body) {
         const ImU32 colour = list->VtxBuffer[static_cast<int>(i)].col;
         const ImU32 rgb = colour & ~IM_COL32_A_MASK;
         Shape s{ImVec2(FLT_MAX, FLT_MAX), ImVec2(-FLT_MAX, -FLT_MAX), colour, cmd.TextureId,
-                ImVec2(FLT_MAX, FLT_MAX), ImVec2(-FLT_MAX, -FLT_MAX), 0, window};
+                ImVec2(FLT_MAX, FLT_MAX), ImVec2(-FLT_MAX, -FLT_MAX), 0, window,
+                ImVec2(cmd.ClipRect.x, cmd.ClipRect.y), ImVec2(cmd.ClipRect.z, cmd.ClipRect.w)};
         ImVec2 fringe_min(FLT_MAX, FLT_MAX), fringe_max(-FLT_MAX, -FLT_MAX);
         bool has_fringe = false;
         unsigned j = i;
@@ -201,6 +203,25 @@ std::optional<Text> UiHarness::find_text(const std::string& text) const {
   for (const Text& t : texts_)
     if (t.text == text) return t;
   return std::nullopt;
+}
+
+std::string describe(ImVec2 min, ImVec2 max) {
+  std::ostringstream out;
+  out << "(" << min.x << "," << min.y << ")-(" << max.x << "," << max.y << ")";
+  return out.str();
+}
+
+::testing::AssertionResult drawn(const UiHarness& ui, ImU32 colour, ImVec2 min, ImVec2 max, const std::string& window) {
+  std::string seen;
+  for (const Shape& s : ui.shapes_of(colour)) {
+    if (!window.empty() && s.window != window) continue;
+    if (near(s.min.x, min.x) && near(s.min.y, min.y) && near(s.max.x, max.x) && near(s.max.y, max.y))
+      return ::testing::AssertionSuccess();
+    seen += " " + describe(s.min, s.max);
+  }
+  return ::testing::AssertionFailure() << "no shape of colour " << std::hex << colour << std::dec
+                                       << (window.empty() ? "" : " in " + window) << " at " << describe(min, max)
+                                       << "; drawn:" << (seen.empty() ? " none" : seen);
 }
 
 }  // namespace orvane::testing

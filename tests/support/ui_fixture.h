@@ -4,6 +4,9 @@
 // frame's draw lists back as shapes and the texts it showed.
 #include <imgui.h>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -21,9 +24,9 @@ struct ProcessExit {
 
 class FakePlatform : public Platform {
  public:
-  void set_visible(bool visible) override {
-    commands.push_back(visible ? "visible" : "invisible");
-    pending_visible = visible;
+  void set_visible(bool shown) override {
+    commands.push_back(shown ? "visible" : "invisible");
+    pending_visible = shown;
   }
   void focus() override { commands.push_back("focus"); }
   void minimize() override { commands.push_back("minimize"); }
@@ -67,7 +70,12 @@ struct Shape {
   ImTextureID texture;  // the font atlas for plain fills
   ImVec2 uv_min, uv_max;
   int vertices;
-  std::string window;  // the ImGui window it was drawn in
+  std::string window;         // the ImGui window it was drawn in
+  ImVec2 clip_min, clip_max;  // the clip rectangle it was drawn under
+  // The part of the bounds the clip rectangle lets through; empty (min above
+  // or left of max) when the shape is clipped away entirely.
+  ImVec2 visible_min() const { return ImVec2(std::max(min.x, clip_min.x), std::max(min.y, clip_min.y)); }
+  ImVec2 visible_max() const { return ImVec2(std::min(max.x, clip_max.x), std::min(max.y, clip_max.y)); }
 };
 
 // What the last frame painted on top at one point.
@@ -132,5 +140,15 @@ class UiHarness {
 
 // Nearly-equal for coordinates from float maths.
 inline bool near(float a, float b, float tolerance = 0.51f) { return a - b <= tolerance && b - a <= tolerance; }
+
+inline ImVec2 centre(ImVec2 min, ImVec2 max) { return ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f); }
+
+// "(x0,y0)-(x1,y1)", for failure messages.
+std::string describe(ImVec2 min, ImVec2 max);
+
+// A shape of `colour` whose bounds are [min, max] (within half a pixel),
+// drawn in `window` unless that is empty; the failure lists what was drawn.
+::testing::AssertionResult drawn(const UiHarness& ui, ImU32 colour, ImVec2 min, ImVec2 max,
+                                 const std::string& window = {});
 
 }  // namespace orvane::testing

@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 
 #include "dialogs/eula_gate.h"
 #include "dialogs/language_selector.h"
@@ -31,26 +30,6 @@ const ImU32 kAcceptFill = IM_COL32(64, 200, 220, 255);
 const ImU32 kAcceptHover = IM_COL32(74, 230, 253, 255);
 const ImU32 kAcceptOff = to_straight(rgba(22, 70, 77, 89));
 const ImU32 kQuitFill = IM_COL32(200, 60, 60, 255);
-
-std::string describe(ImVec2 min, ImVec2 max) {
-  std::ostringstream out;
-  out << "(" << min.x << "," << min.y << ")-(" << max.x << "," << max.y << ")";
-  return out.str();
-}
-
-// A shape of `colour` whose bounds are [min, max].
-::testing::AssertionResult drawn(const UiHarness& ui, ImU32 colour, ImVec2 min, ImVec2 max) {
-  std::string seen;
-  for (const Shape& s : ui.shapes_of(colour)) {
-    if (near(s.min.x, min.x) && near(s.min.y, min.y) && near(s.max.x, max.x) && near(s.max.y, max.y))
-      return ::testing::AssertionSuccess();
-    seen += " " + describe(s.min, s.max);
-  }
-  return ::testing::AssertionFailure() << "no shape of colour " << std::hex << colour << std::dec << " at "
-                                       << describe(min, max) << "; drawn:" << (seen.empty() ? " none" : seen);
-}
-
-ImVec2 centre(ImVec2 min, ImVec2 max) { return ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f); }
 
 std::string read_bytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -122,6 +122,43 @@ TEST_F(Selector, ClickOpensThePopupUnderTheButtonWithFrenchThenEnglish) {
   }
 }
 
+TEST_F(Selector, PopupOutlineIsVisibleOnAllFourSides) {
+  // Where the pop-up sits near the window's right edge (as in the top bar and
+  // on the gate) and where it has room.
+  for (ImVec2 button : {ImVec2(100, 50), ImVec2(1232, 20)}) {
+    at = button;
+    SCOPED_TRACE(describe(at, at));
+    app.language_menu_open = false;
+    ui.set_anti_aliasing(false);
+    open();
+    ui.move_to(ImVec2(640, 700));  // no tooltip over the pop-up
+    frame();
+    const auto box = popup();
+    ASSERT_TRUE(box);
+    // The outline: the largest (60, 60, 60) stroke of the pop-up (the row
+    // flags have outlines of that colour too).
+    std::optional<Shape> outline;
+    for (const Shape& s : ui.shapes_of(kFlagOutline))
+      if (is_popup(s.window) && (!outline || s.max.x - s.min.x > outline->max.x - outline->min.x)) outline = s;
+    ASSERT_TRUE(outline);
+    // Its 1 px stroke covers the pop-up's outermost pixels, none of it clipped.
+    EXPECT_TRUE(near(outline->min.x, box->min.x) && near(outline->min.y, box->min.y) &&
+                near(outline->max.x, box->max.x) && near(outline->max.y, box->max.y))
+        << describe(outline->min, outline->max) << " around " << describe(box->min, box->max);
+    EXPECT_TRUE(near(outline->visible_min().x, outline->min.x) && near(outline->visible_min().y, outline->min.y) &&
+                near(outline->visible_max().x, outline->max.x) && near(outline->visible_max().y, outline->max.y))
+        << "visible " << describe(outline->visible_min(), outline->visible_max()) << " of "
+        << describe(outline->min, outline->max);
+    // What ends up on top in the middle of each side.
+    const ImVec2 middle = centre(box->min, box->max);
+    for (ImVec2 p : {ImVec2(box->min.x + 0.5f, middle.y), ImVec2(box->max.x - 0.5f, middle.y),
+                     ImVec2(middle.x, box->min.y + 0.5f), ImVec2(middle.x, box->max.y - 0.5f)}) {
+      const auto paint = ui.paint_at(p);
+      EXPECT_TRUE(paint && paint->colour == kFlagOutline) << "at " << describe(p, p);
+    }
+  }
+}
+
 TEST_F(Selector, PopupStaysInsideTheWindow) {
   struct Case {
     ImVec2 at;

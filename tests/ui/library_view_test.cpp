@@ -2,8 +2,6 @@
 // card, read back from the draw lists of whole launcher frames.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "library/game_page.h"
 #include "library/requirements_card.h"
 #include "shell/paint.h"
@@ -27,27 +25,6 @@ struct PageRect {
   float h() const { return y1 - y0; }
 };
 PageRect page_rect(ImVec2 display, bool banner) { return {120, banner ? 100.0f : 64.0f, display.x, display.y}; }
-
-ImVec2 centre(ImVec2 min, ImVec2 max) { return ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f); }
-
-std::string describe(ImVec2 min, ImVec2 max) {
-  std::ostringstream out;
-  out << "(" << min.x << "," << min.y << ")-(" << max.x << "," << max.y << ")";
-  return out.str();
-}
-
-// A shape of `colour` in `window` whose bounds are [min, max].
-::testing::AssertionResult drawn(const UiHarness& ui, const std::string& window, ImU32 colour, ImVec2 min, ImVec2 max) {
-  std::string seen;
-  for (const Shape& s : ui.shapes_of(colour)) {
-    if (s.window != window) continue;
-    if (near(s.min.x, min.x) && near(s.min.y, min.y) && near(s.max.x, max.x) && near(s.max.y, max.y))
-      return ::testing::AssertionSuccess();
-    seen += " " + describe(s.min, s.max);
-  }
-  return ::testing::AssertionFailure() << "no shape of colour " << std::hex << colour << std::dec << " in " << window
-                                       << " at " << describe(min, max) << "; drawn:" << (seen.empty() ? " none" : seen);
-}
 
 // A text shown with this size and colour at `pos`.
 ::testing::AssertionResult shown(const UiHarness& ui, const std::string& text, float size, ImU32 colour, ImVec2 pos) {
@@ -97,15 +74,15 @@ TEST_F(LibraryView, TopBarShowsLogoOrNameAndFromTheRightSelectorThenLogin) {
       EXPECT_TRUE(shown(f.ui, "Orvane Studio", 14, IM_COL32(230, 230, 230, 255), ImVec2(12, 32 - ts.y * 0.5f)));
     }
     // The flag button 12 px from the right, centred in the bar.
-    EXPECT_TRUE(drawn(f.ui, "top_bar", IM_COL32(0, 40, 130, 255), ImVec2(1232, 20), ImVec2(1244, 44)));
-    EXPECT_TRUE(drawn(f.ui, "top_bar", kAccent, kLoginMin, kLoginMax));
+    EXPECT_TRUE(drawn(f.ui, IM_COL32(0, 40, 130, 255), ImVec2(1232, 20), ImVec2(1244, 44), "top_bar"));
+    EXPECT_TRUE(drawn(f.ui, kAccent, kLoginMin, kLoginMax, "top_bar"));
     EXPECT_TRUE(shown_centred(f.ui, "Se connecter", 14, kOnAccent, centre(kLoginMin, kLoginMax)));
   }
   // Brighter under the pointer.
   f.ui.move_to(centre(kLoginMin, kLoginMax));
   f.frame();
-  EXPECT_TRUE(drawn(f.ui, "top_bar", kAccentHover, kLoginMin, kLoginMax));
-  EXPECT_FALSE(drawn(f.ui, "top_bar", kAccent, kLoginMin, kLoginMax));
+  EXPECT_TRUE(drawn(f.ui, kAccentHover, kLoginMin, kLoginMax, "top_bar"));
+  EXPECT_FALSE(drawn(f.ui, kAccent, kLoginMin, kLoginMax, "top_bar"));
 }
 
 TEST_F(LibraryView, LoginWritesItsStatusInTheLanguageOfTheClick) {
@@ -156,7 +133,7 @@ TEST_F(LibraryView, TileShowsTheIconOrAGreySquareWithTheFirstCharacter) {
   f.app->games[0].icon_texture.reset();
   f.app->games[0].title = "Élan";
   f.frame();
-  EXPECT_TRUE(drawn(f.ui, "game_list", IM_COL32(45, 50, 60, 255), kTile0Min, kTile0Max));
+  EXPECT_TRUE(drawn(f.ui, IM_COL32(45, 50, 60, 255), kTile0Min, kTile0Max, "game_list"));
   EXPECT_TRUE(shown_centred(f.ui, "É", 40, IM_COL32(140, 140, 140, 255), centre(kTile0Min, kTile0Max)));
 }
 
@@ -338,8 +315,8 @@ TEST_F(LibraryView, WithoutBackgroundTheGradientAndDarkeningBandsFillThePage) {
   }
   for (int i = 15; i < 40; ++i) {
     const float u = static_cast<float>(i) / 40;
-    EXPECT_TRUE(drawn(f.ui, "game_page", IM_COL32(0, 0, 0, darkening_band_alpha(i)), ImVec2(p.x0, p.y0 + p.h() * u),
-                      ImVec2(p.x1, p.y0 + p.h() * (u + 0.025f))))
+    EXPECT_TRUE(drawn(f.ui, IM_COL32(0, 0, 0, darkening_band_alpha(i)), ImVec2(p.x0, p.y0 + p.h() * u),
+                      ImVec2(p.x1, p.y0 + p.h() * (u + 0.025f)), "game_page"))
         << "darkening band " << i;
   }
 }
@@ -365,7 +342,7 @@ TEST_F(LibraryView, TitleBarWithTheInstalledVersionOnlyWhenKnown) {
     f.app->games[0].owned = true;
     f.app->games[0].installed_game_version = c.version;
     f.frame();
-    EXPECT_TRUE(drawn(f.ui, "game_page", kCard, ImVec2(p.x0 + 20, p.y0 + 20), ImVec2(p.x1 - 20, p.y0 + 70)));
+    EXPECT_TRUE(drawn(f.ui, kCard, ImVec2(p.x0 + 20, p.y0 + 20), ImVec2(p.x1 - 20, p.y0 + 70), "game_page"));
     const auto title = f.ui.find_text("Quillmarch");
     ASSERT_TRUE(title);
     EXPECT_EQ(title->size, 22);
@@ -391,7 +368,7 @@ TEST_F(LibraryView, DescriptionCardSeparatorAndAiLabel) {
     if (!label) f.app->eu_ai_label_texture.reset();
     f.frame();
     const PageRect p = page_rect(ImVec2(1280, 720), false);
-    EXPECT_TRUE(drawn(f.ui, "game_page", kCard, ImVec2(p.x0 + 20, p.y0 + 94), ImVec2(p.x1 - 20, p.y1 - 224)));
+    EXPECT_TRUE(drawn(f.ui, kCard, ImVec2(p.x0 + 20, p.y0 + 94), ImVec2(p.x1 - 20, p.y1 - 224), "game_page"));
     // A 1 px line: its middle on y1 - 262 within half a pixel.
     bool separator = false;
     for (const Shape& s : f.ui.shapes_of(IM_COL32(45, 45, 45, 255)))
@@ -463,12 +440,12 @@ TEST_F(LibraryView, ActionButtonByOwnershipAndInstallation) {
       f.app->status_message.clear();
       f.ui.move_to(ImVec2(700, 40));
       f.frame();
-      EXPECT_TRUE(drawn(f.ui, "game_page", c.fill, min, max));
+      EXPECT_TRUE(drawn(f.ui, c.fill, min, max, "game_page"));
       EXPECT_TRUE(shown_centred(f.ui, label, 20, kOnAccent, centre(min, max)));
       f.ui.move_to(centre(min, max));
       f.frame();
-      EXPECT_TRUE(drawn(f.ui, "game_page", c.hover, min, max));
-      EXPECT_FALSE(drawn(f.ui, "game_page", c.fill, min, max));
+      EXPECT_TRUE(drawn(f.ui, c.hover, min, max, "game_page"));
+      EXPECT_FALSE(drawn(f.ui, c.fill, min, max, "game_page"));
       f.click(centre(min, max));
       EXPECT_EQ(f.app->status_message, label + " : Quillmarch " +
                                            (language == Language::French ? "(pas encore implémenté)"
@@ -494,13 +471,54 @@ TEST_F(LibraryView, StatusLineOnlyWhenThereIsAStatus) {
   EXPECT_LE(status->pos.y + text_size(11, f.app->status_message).y, p.y1);
 }
 
+// Every part of the page from its rectangle: 20 px from the sides, the lower
+// parts hanging from the bottom.
+TEST(GamePageLayoutTest, PartsFromThePageRectangle) {
+  struct Case {
+    const char* name;
+    ImVec2 page_min, page_max;
+  };
+  for (const Case& c : {Case{"1280x720", {120, 64}, {1280, 720}}, Case{"1600x900 with banner", {120, 100}, {1600, 900}}}) {
+    SCOPED_TRACE(c.name);
+    const GamePageLayout page = game_page_layout(c.page_min, c.page_max);
+    const float x0 = c.page_min.x, y0 = c.page_min.y, x1 = c.page_max.x, y1 = c.page_max.y;
+    struct Rect {
+      const char* part;
+      ImVec2 min, max, expected_min, expected_max;
+    };
+    const Rect rects[] = {
+        {"title bar", page.title_bar_min, page.title_bar_max, {x0 + 20, y0 + 20}, {x1 - 20, y0 + 70}},
+        {"description card", page.description_card_min, page.description_card_max, {x0 + 20, y0 + 94}, {x1 - 20, y1 - 224}},
+        {"description text", page.description_min,
+         ImVec2(page.description_min.x + page.description_size.x, page.description_min.y + page.description_size.y),
+         {x0 + 40, y0 + 110}, {x1 - 40, y1 - 270}},
+        {"separator", page.separator_from, page.separator_to, {x0 + 40, y1 - 262}, {x1 - 40, y1 - 262}},
+        {"AI label", page.ai_label_min, page.ai_label_max, {x0 + 40, y1 - 259}, {x0 + 56, y1 - 243}},
+        {"action button", page.action_min, page.action_max, {x0 + 20, y1 - 154}, {x0 + 228, y1 - 66}},
+        {"requirements card", page.requirements_min, page.requirements_max, {x0 + 252, y1 - 200}, {x1 - 20, y1 - 20}},
+        {"status clip", page.status_clip_min, page.status_clip_max, {x0 + 40, y1 - 20}, {x0 + 440, y1}},
+    };
+    for (const Rect& r : rects) {
+      EXPECT_EQ(describe(r.min, r.max), describe(r.expected_min, r.expected_max)) << r.part;
+    }
+    EXPECT_FLOAT_EQ(page.title_left, x0 + 38 + 151.1875f);
+    EXPECT_FLOAT_EQ(page.version_right, x1 - 38);
+    EXPECT_FLOAT_EQ(page.ai_text_left_with_label, x0 + 64);
+    EXPECT_FLOAT_EQ(page.ai_text_left_without_label, x0 + 40);
+    EXPECT_FLOAT_EQ(page.ai_row_middle, y1 - 251);
+    EXPECT_EQ(describe(page.status_at, page.status_at), describe(ImVec2(x0 + 40, y1 - 17), ImVec2(x0 + 40, y1 - 17)));
+  }
+  // A page too low for the description keeps an empty text area, not a negative one.
+  EXPECT_EQ(game_page_layout(ImVec2(0, 0), ImVec2(800, 300)).description_size.y, 0.0f);
+}
+
 // ---------------------------------------------------------------- requirements
 
 struct CardCase {
   const char* name;
   ImVec2 display;
   Language language;
-  float column;  // C
+  float column;  // width of the minimum column
   const char* recommended;
   const char* unit;
   const char* disk;
@@ -521,16 +539,16 @@ TEST_F(LibraryView, RequirementsCardColumnsAndLines) {
     f.frame();
     const PageRect p = page_rect(c.display, false);
     const ImVec2 card_min(p.x0 + 252, p.y1 - 200), card_max(p.x1 - 20, p.y1 - 20);
-    EXPECT_TRUE(drawn(f.ui, "game_page", IM_COL32(0, 0, 0, 160), card_min, card_max));
+    EXPECT_TRUE(drawn(f.ui, IM_COL32(0, 0, 0, 160), card_min, card_max, "game_page"));
     EXPECT_FLOAT_EQ((card_max.x - card_min.x - 132) / 2, c.column);
 
     const float top = card_min.y + 26;
     const float min_x = card_min.x + 94, rec_x = card_min.x + 114 + c.column;
-    const RequirementsCardLayout g = requirements_card_layout(card_min, card_max);
-    EXPECT_FLOAT_EQ(g.min_column_min.x, min_x);
-    EXPECT_FLOAT_EQ(g.min_column_max.x, min_x + c.column);
-    EXPECT_FLOAT_EQ(g.rec_column_min.x, rec_x);
-    EXPECT_FLOAT_EQ(g.rec_column_max.x, card_max.x - 18);
+    const RequirementsCardLayout layout = requirements_card_layout(card_min, card_max);
+    EXPECT_FLOAT_EQ(layout.minimum_column_min.x, min_x);
+    EXPECT_FLOAT_EQ(layout.minimum_column_max.x, min_x + c.column);
+    EXPECT_FLOAT_EQ(layout.recommended_column_min.x, rec_x);
+    EXPECT_FLOAT_EQ(layout.recommended_column_max.x, card_max.x - 18);
 
     EXPECT_TRUE(shown(f.ui, "Minimum", 14, kAccent, ImVec2(min_x, top)));
     EXPECT_TRUE(shown(f.ui, c.recommended, 14, kAccent, ImVec2(rec_x, top)));
@@ -573,7 +591,7 @@ TEST_F(LibraryView, RequirementsCardColumnsAndLines) {
   }
 }
 
-// The badge column: square side J centred on (cx0 + 46, row middle).
+// The badge column: squares as high as a badge row, centred on (cx0 + 46, row middle).
 struct BadgeRect {
   ImVec2 min, max;
 };
@@ -659,7 +677,7 @@ TEST_F(LibraryView, BadgesWithoutPictureShowALetter) {
     (c.row == 0 ? game.supports_windows : c.row == 1 ? game.supports_macos : game.supports_linux) = c.supported;
     f.frame();
     const BadgeRect b = badge_rect(p, c.row);
-    EXPECT_TRUE(drawn(f.ui, "game_page", IM_COL32(45, 45, 45, 255), b.min, b.max));
+    EXPECT_TRUE(drawn(f.ui, IM_COL32(45, 45, 45, 255), b.min, b.max, "game_page"));
     EXPECT_TRUE(shown_centred(f.ui, c.letter, 0.4f * j, c.supported ? supported : unsupported, centre(b.min, b.max)));
   }
 }

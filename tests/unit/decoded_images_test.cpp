@@ -7,15 +7,12 @@
 namespace orvane {
 namespace {
 
-struct DecodedImages : ::testing::Test {
-  void TearDown() override { finish_decoding(); }
-};
-
-TEST_F(DecodedImages, EachPictureIsDecodedOnceAndSharedByItsUsers) {
+TEST(DecodedImages, EachPictureIsDecodedOnceAndSharedByItsUsers) {
   const DecodeRequest requests[] = {{"branding/os_macos.png", 2}, {"branding/logo.png", 1}};
-  start_decoding(requests);
-  SharedImage first = take_decoded("branding/os_macos.png");
-  SharedImage second = take_decoded("branding/os_macos.png");
+  const DecodeQueueHandle queue = start_decoding(requests);
+  ASSERT_TRUE(queue);
+  SharedImage first = take_decoded(queue.get(), "branding/os_macos.png");
+  SharedImage second = take_decoded(queue.get(), "branding/os_macos.png");
   ASSERT_TRUE(first);
   EXPECT_EQ(first.get(), second.get());
   // After its last use the store holds no reference: the pixels go with ours.
@@ -23,32 +20,33 @@ TEST_F(DecodedImages, EachPictureIsDecodedOnceAndSharedByItsUsers) {
   second.reset();
   EXPECT_EQ(first.use_count(), 1);
   // A third, unannounced use decodes the picture again.
-  SharedImage third = take_decoded("branding/os_macos.png");
+  SharedImage third = take_decoded(queue.get(), "branding/os_macos.png");
   ASSERT_TRUE(third);
   EXPECT_NE(third.get(), first.get());
   EXPECT_EQ(third->pixels, first->pixels);
 
-  SharedImage logo = take_decoded("branding/logo.png");
+  SharedImage logo = take_decoded(queue.get(), "branding/logo.png");
   ASSERT_TRUE(logo);
   EXPECT_EQ(logo->width, 901u);
   EXPECT_EQ(logo.use_count(), 1);
 }
 
-TEST_F(DecodedImages, WithoutABackgroundDecodeThePictureIsDecodedOnTheSpot) {
-  SharedImage icon = take_decoded("games/quillmarch/icon.png");
+TEST(DecodedImages, WithoutABackgroundDecodeThePictureIsDecodedOnTheSpot) {
+  SharedImage icon = take_decoded(nullptr, "games/quillmarch/icon.png");
   ASSERT_TRUE(icon);
   EXPECT_EQ(icon->width, 1024u);
-  EXPECT_FALSE(take_decoded("branding/missing.png"));
-  EXPECT_FALSE(take_decoded("legal/eula_en.txt"));
+  EXPECT_FALSE(take_decoded(nullptr, "branding/missing.png"));
+  EXPECT_FALSE(take_decoded(nullptr, "legal/eula_en.txt"));
 }
 
-TEST_F(DecodedImages, PicturesNeverTakenAreDroppedAtTheEnd) {
+TEST(DecodedImages, PicturesNeverTakenAreDroppedAtTheEnd) {
   const DecodeRequest requests[] = {{"branding/app_icon.png", 2}, {"branding/eu_ai_label.png", 1},
                                     {"branding/missing.png", 1}};
-  start_decoding(requests);
-  SharedImage icon = take_decoded("branding/app_icon.png");  // one of two uses
-  EXPECT_FALSE(take_decoded("branding/missing.png"));        // a failed decode is shared as nothing
-  finish_decoding();
+  DecodeQueueHandle queue = start_decoding(requests);
+  ASSERT_TRUE(queue);
+  SharedImage icon = take_decoded(queue.get(), "branding/app_icon.png");  // one of two uses
+  EXPECT_FALSE(take_decoded(queue.get(), "branding/missing.png"));  // a failed decode is shared as nothing
+  queue.reset();
   EXPECT_EQ(icon.use_count(), 1);
 }
 

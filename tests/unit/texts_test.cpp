@@ -67,7 +67,7 @@ TEST(TrayEvents, GameNumbersFollowTheUnsignedDecimalRule) {
 }
 
 TEST(TrayMenu, ItemsInOrderAndAlwaysFrench) {
-  const auto menu = build_tray_menu(build_catalogue());
+  const auto menu = build_tray_menu(build_catalogue(), nullptr);
   ASSERT_EQ(menu.size(), 5u);
   EXPECT_EQ(menu[0].id, "show_launcher");
   EXPECT_EQ(menu[0].text, "Ouvrir Orvane Studio Launcher");

@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"null", "null", std::nullopt},
         DecodeCase{"truncated", "{" + kMembers, std::nullopt},
         DecodeCase{"html", "<html>Not Found</html>", std::nullopt}),
-    [](const testing::TestParamInfo<DecodeCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<DecodeCase>& test) { return test.param.name; });
 
 }  // namespace
 }  // namespace orvane
