@@ -11,6 +11,7 @@
 #include "shell/layout.h"
 #include "shell/paint.h"
 #include "shell/settings.h"
+#include "shell/startup_stamps.h"
 #include "tray/menu_events.h"
 #include "update_check/update_check.h"
 #include "update_check/update_notice.h"
@@ -129,6 +130,7 @@ std::unique_ptr<LauncherApp> create_launcher_app(Platform& platform, const Creat
   upload_catalogue_textures(platform, app->games);
   // 2-3. The tray menu and icon; absent on any failure.
   if (services.build_tray) app->tray = services.build_tray(app->games);
+  stamp("tray");
   // 4. The interface textures, in this order.
   app->logo_texture = load_texture(platform, "logo", kLogoPath);
   app->os_windows_texture = load_texture(platform, "os_windows", kWindowsBadgePath);
@@ -138,8 +140,10 @@ std::unique_ptr<LauncherApp> create_launcher_app(Platform& platform, const Creat
   app->eu_ai_label_texture = load_texture(platform, "eu_ai_label", kAiLabelPath);
   // 5. The licence flag from the marker.
   app->eula_is_accepted = services.read_acceptance ? services.read_acceptance() : false;
+  stamp("marker read");
   // 6. The update check.
   if (services.start_update_check) app->update_receiver = services.start_update_check();
+  stamp("update check started");
   return app;
 }
 

@@ -4,17 +4,20 @@
 #include "main/sdl_platform.h"
 #include "shell/assets.h"
 #include "shell/decoded_images.h"
+#include "shell/startup_stamps.h"
 
 #include <unistd.h>
 
 #include <cstdio>
 
 int main() {
+  orvane::stamp("main");
   // Decode the pictures of start-up in the background, in the order they are
   // needed, while the window comes up. Each is decoded once: the app icon
   // serves the window and the tray, a game's icon its tile and its menu
   // item, the macOS badge its colour and its grey texture.
   orvane::start_decoding(orvane::startup_pictures(orvane::build_catalogue()));
+  orvane::stamp("decode thread started");
 
   orvane::WindowOptions options;
   options.title = "Orvane Studio Launcher";
@@ -26,6 +29,7 @@ int main() {
   const int status = orvane::run_launcher(options, [](orvane::Platform& platform) {
     auto app = orvane::create_launcher_app(platform, orvane::default_creation_services());
     orvane::finish_decoding();
+    orvane::stamp("creation done");
     return app;
   });
   // The update check may still be waiting for the service on its detached

@@ -20,6 +20,7 @@
 #include "main/gl_textures.h"
 #include "shell/decoded_images.h"
 #include "shell/fonts.h"
+#include "shell/startup_stamps.h"
 #include "tray/menu_events.h"
 #include "tray/tray.h"
 
@@ -48,9 +49,12 @@ class SdlPlatform final : public Platform {
     if (!repaint_due_ || due < *repaint_due_) repaint_due_ = due;
   }
 
-  std::optional<ImTextureID> upload_texture(const std::string&, const std::uint8_t* rgba, std::uint32_t width,
+  std::optional<ImTextureID> upload_texture(const std::string& name, const std::uint8_t* rgba, std::uint32_t width,
                                             std::uint32_t height) override {
-    return upload_gl_texture(rgba, width, height);
+    stamp("decoded", name);
+    const auto id = upload_gl_texture(rgba, width, height);
+    stamp("uploaded", name);
+    return id;
   }
 
   void release_texture(ImTextureID id) override {
@@ -145,6 +149,7 @@ void report_first_frame() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   std::printf("first frame presented at %lld.%09ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec);
+  print_stamps();
 }
 #endif
 
@@ -163,7 +168,9 @@ int run_launcher(const WindowOptions& options, const CreateApp& create_app) {
   std::thread font_thread([a = atlas.get()] {
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);  // the window comes first
     build_font_atlas(*a, kAssumedScale);
+    stamp("fonts built");
   });
+  stamp("font thread started");
   struct JoinFonts {
     std::thread& t;
     ~JoinFonts() {
@@ -174,6 +181,7 @@ int run_launcher(const WindowOptions& options, const CreateApp& create_app) {
   // Signals end the process as usual; SDL must not turn them into close requests.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail("could not initialise the video subsystem");
+  stamp("SDL_Init");
   // With no display SDL falls back to its off-screen driver, which would run
   // an invisible launcher; unless someone asked for it, that is a failure.
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -200,6 +208,7 @@ int run_launcher(const WindowOptions& options, const CreateApp& create_app) {
     return status;
   }
   SDL_SetWindowMinimumSize(window, options.min_width, options.min_height);
+  stamp("window created");
   if (const SharedImage pixels = take_decoded(options.icon_path)) {
     SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
         pixels->pixels.data(), static_cast<int>(pixels->width), static_cast<int>(pixels->height), 32,
@@ -209,6 +218,7 @@ int run_launcher(const WindowOptions& options, const CreateApp& create_app) {
       SDL_FreeSurface(icon);
     }
   }
+  stamp("icon set");
   SDL_GLContext gl = SDL_GL_CreateContext(window);
   if (!gl) {
     const int status = fail("could not create the OpenGL context");
@@ -220,7 +230,9 @@ int run_launcher(const WindowOptions& options, const CreateApp& create_app) {
   SDL_GL_SetSwapInterval(1);
 
   IMGUI_CHECKVERSION();
+  stamp("GL context");
   font_thread.join();
+  stamp("fonts joined");
   ImGui::CreateContext(atlas.get());
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // nothing of the GUI is stored between runs
@@ -236,6 +248,7 @@ int run_launcher(const WindowOptions& options, const CreateApp& create_app) {
   use_fonts(io, pixel_scale);
   ImGui_ImplSDL2_InitForOpenGL(window, gl);
   ImGui_ImplOpenGL3_Init("#version 130");
+  stamp("ImGui init");
 
   SdlPlatform platform(window);
   std::unique_ptr<LauncherApp> app = create_app(platform);
@@ -301,6 +314,7 @@ int run_launcher(const WindowOptions& options, const CreateApp& create_app) {
       ImGui::NewFrame();
       update(*app, platform);
       ImGui::Render();
+      stamp("frame built");
     } else {
       // Hidden: the frame routine only takes tray events and the update
       // result; no ImGui frame is built for a window nobody sees.
@@ -324,6 +338,7 @@ int run_launcher(const WindowOptions& options, const CreateApp& create_app) {
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(data);
         SDL_GL_SwapWindow(window);
+        stamp("swapped");
         last_presented = print;
 #ifdef ORVANE_E2E_FRAME_REPORT
         report_e2e("presented", frame_number);
@@ -332,6 +347,7 @@ int run_launcher(const WindowOptions& options, const CreateApp& create_app) {
         // Benchmark build only: the process reports when its first frame is
         // on screen (on the monotonic clock) and ends.
         glFinish();
+        stamp("finished");
         report_first_frame();
         platform.exit_process(0);
 #endif
