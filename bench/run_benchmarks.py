@@ -101,15 +101,18 @@ def phase_rows(runs):
     return rows, background
 
 
-def print_phases(runs):
+def print_phases(runs, floor_runs):
     rows, background = phase_rows(runs)
-    print("  main thread, phase by phase (medians; wall = since the previous stamp, CPU = the main thread's own):")
-    print("    %-44s %9s %9s %9s" % ("phase ends at", "wall ms", "CPU ms", "end ms"))
+    floor_rows = {phase: (wall, cpu) for phase, wall, cpu, _ in phase_rows(floor_runs)[0]}
+    print("  main thread, phase by phase (medians; wall = since the previous stamp, CPU = the main thread's own;")
+    print("  the floor's where it has the same phase, since its own previous stamp):")
+    print("    %-40s %8s %8s %8s %12s %10s" % ("phase ends at", "wall ms", "CPU ms", "end ms", "floor wall", "floor CPU"))
     for phase, wall, cpu, end in rows:
-        print("    %-44s %9.1f %9.1f %9.1f" % (phase, wall, cpu, end))
+        floor = "%12.1f %10.1f" % floor_rows[phase] if phase in floor_rows else ""
+        print("    %-40s %8.1f %8.1f %8.1f %s" % (phase, wall, cpu, end, floor))
     print("  background threads (median end since the start):")
     for phase, end in background:
-        print("    %-44s %9.1f" % (phase, end))
+        print("    %-40s %8.1f" % (phase, end))
 
 
 # -- outside view -----------------------------------------------------------------------
@@ -322,7 +325,7 @@ def all_figures(build, runs):
         print("  floor:    " + summary(fm, "MiB"))
         print("  difference of medians: %.1f MiB" % (statistics.median(lm) - statistics.median(fm)))
         print("start-up phases of the launcher")
-        print_phases(launcher)
+        print_phases(launcher, floor)
         print("seen from outside, the product binary (%d runs, alternating with the above)" % runs)
         print("  window mapped:        " + summary([m for m, _ in seen], "ms"))
         print("  first painted pixel:  " + summary([p for _, p in seen], "ms"))

@@ -6,12 +6,21 @@
 #include "shell/decoded_images.h"
 #include "shell/startup_stamps.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
 
 int main() {
   orvane::stamp("main");
+  // Freed big buffers stay in the heap for the next one instead of going
+  // back to the kernel: the decoded pictures and the driver's texture copies
+  // are a few MiB each, and memory fetched afresh is paid again in page
+  // faults. One arena, so the pixels the decoder thread frees serve the main
+  // thread's uploads instead of waiting in an arena of their own.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  mallopt(M_ARENA_MAX, 1);
   // Decode the pictures of start-up in the background, in the order they are
   // needed, while the window comes up. Each is decoded once: the app icon
   // serves the window and the tray, a game's icon its tile and its menu
