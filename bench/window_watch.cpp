@@ -7,7 +7,8 @@
 // Prints "ready" once it listens on the root window (start the program to
 // watch after that), then one line per moment, on the monotonic clock:
 //
-//   map <s.ns>       the window's MapNotify arrived
+//   map <s.ns>       the window, or the frame the window manager put it in,
+//                    was mapped (the first MapNotify of the two)
 //   unmap <s.ns>     its UnmapNotify arrived
 //   painted <s.ns>   after a map, the first time a sampled pixel is not black
 //
@@ -33,10 +34,14 @@ int note_error(Display*, XErrorEvent*) {
   return 0;
 }
 
-void print_moment(const char* what) {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  std::printf("%s %lld.%09ld\n", what, static_cast<long long>(now.tv_sec), now.tv_nsec);
+timespec now() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t;
+}
+
+void print_moment(const char* what, timespec at) {
+  std::printf("%s %lld.%09ld\n", what, static_cast<long long>(at.tv_sec), at.tv_nsec);
   std::fflush(stdout);
 }
 
@@ -102,36 +107,55 @@ int main(int argc, char** argv) {
   std::puts("ready");
   std::fflush(stdout);
 
-  std::set<Window> matched;  // windows seen mapped with the wanted title
+  // Only the root's own notifications are certain to be seen from the
+  // start: a window selected on after its CreateNotify may already be mapped
+  // by then. So a map is taken from the root, where the window (or, with a
+  // reparenting window manager, its frame) appears; the launcher's window is
+  // then watched directly for its unmap and later maps.
+  std::set<Window> mapped;  // the wanted windows, while mapped
+  std::set<Window> known;   // every wanted window seen so far
   Window awaiting_paint = None;
+  auto wanted_in = [&](Window top) -> Window {
+    if (known.count(top) || title_of(dpy, top) == wanted) return top;
+    Window root_return = None, parent = None, *children = nullptr;
+    unsigned count = 0;
+    Window found = None;
+    if (XQueryTree(dpy, top, &root_return, &parent, &children, &count)) {
+      for (unsigned i = 0; i < count && found == None; ++i)
+        if (known.count(children[i]) || title_of(dpy, children[i]) == wanted) found = children[i];
+      if (children) XFree(children);
+    }
+    return found;
+  };
   for (;;) {
     while (XPending(dpy)) {
       XEvent event;
       XNextEvent(dpy, &event);
-      if (event.type == CreateNotify && event.xcreatewindow.parent == root &&
-          !event.xcreatewindow.override_redirect) {
-        // Its own map and unmap reach us wherever the window manager puts it.
-        XSelectInput(dpy, event.xcreatewindow.window, StructureNotifyMask);
-      } else if (event.type == MapNotify && event.xmap.event == event.xmap.window) {
-        const Window w = event.xmap.window;
-        if (matched.count(w) || title_of(dpy, w) == wanted) {
-          print_moment("map");
-          matched.insert(w);
+      const timespec at = now();
+      if (event.type == MapNotify) {
+        const Window w = wanted_in(event.xmap.window);
+        if (w != None && !mapped.count(w)) {
+          print_moment("map", at);
+          mapped.insert(w);
           awaiting_paint = w;
+          if (known.insert(w).second) XSelectInput(dpy, w, StructureNotifyMask);
         }
-      } else if (event.type == UnmapNotify && event.xunmap.event == event.xunmap.window &&
-                 matched.count(event.xunmap.window)) {
-        print_moment("unmap");
+      } else if (event.type == UnmapNotify && mapped.count(event.xunmap.window)) {
+        print_moment("unmap", at);
+        mapped.erase(event.xunmap.window);
         if (awaiting_paint == event.xunmap.window) awaiting_paint = None;
       } else if (event.type == DestroyNotify) {
-        matched.erase(event.xdestroywindow.window);
+        mapped.erase(event.xdestroywindow.window);
+        known.erase(event.xdestroywindow.window);
         if (awaiting_paint == event.xdestroywindow.window) awaiting_paint = None;
       }
     }
     if (awaiting_paint != None && painted(dpy, awaiting_paint)) {
-      print_moment("painted");
+      print_moment("painted", now());
       awaiting_paint = None;
     }
+    // The round trips above may have read events already: no sleeping on them.
+    if (XEventsQueued(dpy, QueuedAlready) > 0) continue;
     pollfd fds[2] = {{ConnectionNumber(dpy), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
     // While a mapped window is still empty, look at it every millisecond.
     if (poll(fds, 2, awaiting_paint != None ? 1 : -1) < 0) continue;
