@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "main/sdl_platform.h"
+#include "shell/startup_stamps.h"
 #include "tray/tray.h"
 
 namespace orvane {
@@ -14,9 +15,11 @@ namespace orvane {
 LoopObserver program_loop_observer() {
   return {nullptr, [](std::uint64_t) {
             glFinish();
+            stamp("finished");
             timespec now{};
             clock_gettime(CLOCK_MONOTONIC, &now);
             std::printf("first frame presented at %lld.%09ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec);
+            print_stamps();
             remove_tray_files();
             std::fflush(nullptr);
             _exit(0);

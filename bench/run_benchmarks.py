@@ -1,15 +1,34 @@
 """Prints the launcher's performance figures beside the toolkit floor's,
-from alternating runs in one invocation. Called by bench/run-benchmarks.sh."""
+from alternating runs in one invocation. Called by bench/run-benchmarks.sh.
+
+    run_benchmarks.py BUILD [RUNS]
+        every figure: first frame, peak memory and the start-up phases against
+        the floor; the map and the first painted pixel seen from outside; idle
+        CPU and wake-ups, shown and hidden; tray click to window shown; the
+        texture and frame benchmarks.
+
+    run_benchmarks.py BUILD RUNS --compare NAME=[VAR=VALUE,...][@BINARY] ...
+        the first-frame build under several variants (environment settings
+        such as GLIBC_TUNABLES, or another build of it), alternating, with the
+        per-phase medians side by side and the paired differences against the
+        first variant. An empty NAME= is the build as it is.
+"""
 import os
 import platform
+import queue
+import random
 import statistics
 import subprocess
 import sys
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
-from harness import Desktop, TrayHost  # noqa: E402
+from harness import TITLE, Desktop, TrayHost, end_helper  # noqa: E402
+
+SHOW_LABEL = "Ouvrir Orvane Studio Launcher"
+CLICKS = 20
 
 
 def summary(values, unit, fmt="%.1f"):
@@ -17,20 +36,151 @@ def summary(values, unit, fmt="%.1f"):
         statistics.median(values), unit, min(values), max(values))
 
 
-def timed_run(desktop, binary):
-    """Time from just before the process is started to its first presented
-    frame (the binary prints the monotonic clock once the frame is on screen,
-    then exits), and the process's peak resident memory."""
-    t0 = time.monotonic()
-    proc = subprocess.Popen([binary], env=desktop.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    out = proc.stdout.read()
-    _, status, usage = os.wait4(proc.pid, 0)
-    proc.returncode = os.waitstatus_to_exitcode(status)
-    presented = [line.rsplit(" ", 1)[1] for line in out.splitlines() if line.startswith("first frame presented at ")]
-    if proc.returncode != 0 or not presented:
-        raise RuntimeError("%s did not present a frame (status %d)" % (binary, proc.returncode))
-    return (float(presented[0]) - t0) * 1000.0, usage.ru_maxrss / 1024.0
+# -- first frame ------------------------------------------------------------------------
 
+class Run:
+    """One start of a first-frame program: time from just before the process
+    is started to its first presented frame (the program prints the monotonic
+    clock once the frame is on screen, then exits), its peak resident memory,
+    its CPU time, and the phase stamps of a stamped build, as (thread, phase,
+    end in ms since the start, thread CPU in ms)."""
+
+    def __init__(self, desktop, binary, extra_env=None):
+        env = dict(desktop.env)
+        env.update(extra_env or {})
+        t0 = time.monotonic()
+        proc = subprocess.Popen([binary], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        out = proc.stdout.read()
+        _, status, usage = os.wait4(proc.pid, 0)
+        presented = [line.rsplit(" ", 1)[1] for line in out.splitlines() if line.startswith("first frame presented at ")]
+        if os.waitstatus_to_exitcode(status) != 0 or not presented:
+            raise RuntimeError("%s did not present a frame (status %d)" % (binary, status))
+        self.first_frame_ms = (float(presented[0]) - t0) * 1000.0
+        self.peak_mib = usage.ru_maxrss / 1024.0
+        self.cpu_ms = (usage.ru_utime + usage.ru_stime) * 1000.0
+        self.stamps = []
+        for line in out.splitlines():
+            if line.startswith("stamp "):
+                _, thread, phase, wall, cpu = line.split()
+                self.stamps.append((thread, phase, (float(wall) - t0) * 1000.0, float(cpu) * 1000.0))
+
+    def main_phases(self):
+        """(phase, wall ms since the previous main-thread stamp, main-thread
+        CPU ms in it); the first phase runs from the start of the process."""
+        phases, wall0, cpu0 = [], 0.0, 0.0
+        for thread, phase, wall, cpu in self.stamps:
+            if thread == "main":
+                phases.append((phase, wall - wall0, cpu - cpu0))
+                wall0, cpu0 = wall, cpu
+        return phases
+
+    def stamps_end(self, thread, phase):
+        """When the stamp of that thread and phase was taken, or None."""
+        for t, p, wall, _ in self.stamps:
+            if t == thread and p == phase:
+                return wall
+        return None
+
+
+def phase_rows(runs):
+    """Per main-thread phase (in the order of the first run): median wall
+    time, median main-thread CPU time and median end since the start; then the
+    background stamps' median ends."""
+    rows = []
+    order = [phase for phase, _, _ in runs[0].main_phases()]
+    for i, phase in enumerate(order):
+        walls = [r.main_phases()[i][1] for r in runs if len(r.main_phases()) > i]
+        cpus = [r.main_phases()[i][2] for r in runs if len(r.main_phases()) > i]
+        ends = [r.stamps_end("main", phase) for r in runs]
+        rows.append((phase, statistics.median(walls), statistics.median(cpus),
+                     statistics.median([e for e in ends if e is not None])))
+    background = []
+    for phase in [p for t, p, _, _ in runs[0].stamps if t == "bg"]:
+        ends = [e for e in (r.stamps_end("bg", phase) for r in runs) if e is not None]
+        background.append((phase, statistics.median(ends)))
+    return rows, background
+
+
+def print_phases(runs, floor_runs):
+    rows, background = phase_rows(runs)
+    floor_rows = {phase: (wall, cpu) for phase, wall, cpu, _ in phase_rows(floor_runs)[0]}
+    print("  main thread, phase by phase (medians; wall = since the previous stamp, CPU = the main thread's own;")
+    print("  the floor's where it has the same phase, since its own previous stamp):")
+    print("    %-40s %8s %8s %8s %12s %10s" % ("phase ends at", "wall ms", "CPU ms", "end ms", "floor wall", "floor CPU"))
+    for phase, wall, cpu, end in rows:
+        floor = "%12.1f %10.1f" % floor_rows[phase] if phase in floor_rows else ""
+        print("    %-40s %8.1f %8.1f %8.1f %s" % (phase, wall, cpu, end, floor))
+    print("  background threads (median end since the start):")
+    for phase, end in background:
+        print("    %-40s %8.1f" % (phase, end))
+
+
+# -- outside view -----------------------------------------------------------------------
+
+class WindowWatch:
+    """bench_window_watch on the desktop: the moments a window of the
+    launcher's title is mapped, unmapped and first painted, on the monotonic
+    clock, as they are printed."""
+
+    def __init__(self, desktop, build):
+        self.proc = subprocess.Popen([os.path.join(build, "bench", "bench_window_watch"), TITLE], env=desktop.env,
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        if self.proc.stdout.readline().strip() != "ready":
+            self.close()
+            raise RuntimeError("bench_window_watch did not start")
+        self.moments = queue.Queue()
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for line in self.proc.stdout:
+            what, at = line.split()
+            self.moments.put((what, float(at)))
+
+    def wait(self, what, timeout=10.0):
+        """The monotonic time of the next `what` moment; earlier moments of
+        other kinds are dropped."""
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                kind, at = self.moments.get(timeout=max(0.0, deadline - time.monotonic()))
+            except queue.Empty:
+                raise RuntimeError("no %s seen within %.0f s" % (what, timeout))
+            if kind == what:
+                return at
+
+    def drain(self):
+        while not self.moments.empty():
+            self.moments.get_nowait()
+
+    def close(self):
+        if not self.proc.stdin.closed:
+            end_helper(self.proc)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+def map_and_paint(desktop, build):
+    """The product binary started with a watcher on the display: (map, first
+    painted pixel), in ms since just before the process started."""
+    with WindowWatch(desktop, build) as watch:
+        t0 = time.monotonic()
+        launcher = subprocess.Popen([os.path.join(build, "orvane-studio-launcher")], env=desktop.env,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            mapped = watch.wait("map", 30)
+            painted = watch.wait("painted", 30)
+        finally:
+            launcher.kill()
+            launcher.wait()
+    return (mapped - t0) * 1000.0, (painted - t0) * 1000.0
+
+
+# -- the running launcher ---------------------------------------------------------------
 
 def cpu_seconds(pid):
     """CPU time of every thread of the process, in nanosecond resolution
@@ -45,6 +195,31 @@ def cpu_seconds(pid):
     return total / 1e9
 
 
+def context_switches(pid):
+    """Voluntary + involuntary context switches so far, per thread id: each
+    is a wake-up of a thread that had gone to sleep or was preempted."""
+    counts = {}
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/status" % (pid, task)) as f:
+                counts[int(task)] = sum(int(line.split()[1]) for line in f if line.startswith(
+                    ("voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:")))
+        except FileNotFoundError:
+            pass  # a thread that ended meanwhile
+    return counts
+
+
+def idle(pid, seconds=10.0):
+    """CPU seconds and wake-ups per second (main thread, all threads) over
+    `seconds` of leaving the process alone. A thread started meanwhile counts
+    from zero; one that ended meanwhile is not counted."""
+    c0, s0 = cpu_seconds(pid), context_switches(pid)
+    time.sleep(seconds)
+    c1, s1 = cpu_seconds(pid), context_switches(pid)
+    wakes = {tid: n - s0.get(tid, 0) for tid, n in s1.items()}
+    return c1 - c0, wakes.get(pid, 0) / seconds, sum(wakes.values()) / seconds
+
+
 def resident_mib(pid):
     """Current and peak resident memory of a running process, in MiB."""
     with open("/proc/%d/status" % pid) as f:
@@ -52,61 +227,111 @@ def resident_mib(pid):
     return int(fields["VmRSS"].split()[0]) / 1024.0, int(fields["VmHWM"].split()[0]) / 1024.0
 
 
-def main():
-    build = os.path.abspath(sys.argv[1])
-    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 11
-    print("machine: %s, %d cores, %s" % (platform.processor() or platform.machine(), os.cpu_count(),
-                                         platform.platform()))
+def hide_to_tray(launcher, watch):
+    """The close confirmation's "minimise to the notification area"; returns
+    once the window is unmapped."""
+    launcher.request_close()
+    launcher.click(528, 424)
+    watch.wait("unmap", 10)
+
+
+def tray_clicker(desktop):
+    """Sends a click on the tray menu's "Ouvrir" entry over the desktop's
+    bus, as a tray host does."""
+    import dbus
+    import tray_host
+    bus = dbus.bus.BusConnection(desktop.env["DBUS_SESSION_BUS_ADDRESS"])
+    service, path = tray_host.first_item(bus, 10)
+    menu, entries = tray_host.item_menu(bus, service, path)
+    return tray_host.entry_clicker(menu, entries, SHOW_LABEL)
+
+
+def running_launcher_figures(desktop, build, host):
+    registered_before = host.events().count("registered")
+    with WindowWatch(desktop, build) as watch, desktop.start(os.path.join(build, "orvane-studio-launcher")) as launcher:
+        launcher.wait_window()
+        launcher.hover(5, 700)
+        time.sleep(2)
+        shown = idle(launcher.proc.pid)
+        shown_rss = resident_mib(launcher.proc.pid)
+        hide_to_tray(launcher, watch)
+        time.sleep(2)
+        hidden = idle(launcher.proc.pid)
+        hidden_rss = resident_mib(launcher.proc.pid)
+        if not host.wait_event("registered"):
+            raise RuntimeError("the launcher's tray icon did not register")
+        click = tray_clicker(desktop)
+        latencies = []
+        for _ in range(CLICKS):
+            # Clicks land at any point of the loop's cadence.
+            time.sleep(random.uniform(0.3, 0.55))
+            watch.drain()
+            t0 = time.monotonic()
+            click()
+            latencies.append((watch.wait("map", 10) - t0) * 1000.0)
+            time.sleep(0.3)
+            hide_to_tray(launcher, watch)
+    registered = host.events().count("registered") > registered_before
+
+    print("idle over 10 s, the product binary")
+    print("  main view shown, untouched: CPU %.3f s = %.2f %% of one core; wake-ups %.1f/s main thread, %.1f/s all threads"
+          % (shown[0], shown[0] * 10, shown[1], shown[2]))
+    print("  hidden to the notification area: CPU %.3f s = %.2f %% of one core; wake-ups %.1f/s main thread, "
+          "%.1f/s all threads" % (hidden[0], hidden[0] * 10, hidden[1], hidden[2]))
+    print("resident memory of the running launcher (the product binary)")
+    print("  main view after 12 s: %.1f MiB (peak so far %.1f MiB)" % shown_rss)
+    print("  hidden after 12 s more: %.1f MiB (peak so far %.1f MiB)" % hidden_rss)
+    print("tray click on \"%s\" to the window mapped (MapNotify seen from outside), %d clicks while hidden"
+          % (SHOW_LABEL, CLICKS))
+    print("  " + summary(latencies, "ms") + "; over 100 ms: %d" % sum(1 for v in latencies if v > 100.0))
+    print("tray icon registered with the host: %s" % ("yes" if registered else "NO"))
+
+
+# -- the whole set ----------------------------------------------------------------------
+
+def print_machine():
+    print("machine: %s, %d cores, %s; load average %.2f %.2f %.2f" % (
+        platform.processor() or platform.machine(), os.cpu_count(), platform.platform(), *os.getloadavg()))
     print("display: Xvfb with Mesa's software OpenGL (llvmpipe), openbox, a private D-Bus session with a tray host\n")
-    # The test tray host on the desktop's private bus, so the launcher creates
-    # its notification-area icon as on a real desktop.
+
+
+def all_figures(build, runs):
+    print_machine()
     with Desktop(dbus=True) as desktop, TrayHost(desktop) as host:
         desktop.write_marker()  # the main view, as on every start after the first
         launcher_bin = os.path.join(build, "bench", "bench_launcher_first_frame")
         floor_bin = os.path.join(build, "bench", "bench_floor")
-        launcher_t, floor_t, launcher_m, floor_m = [], [], [], []
-        timed_run(desktop, launcher_bin)  # warm the caches once for both
-        timed_run(desktop, floor_bin)
+        Run(desktop, launcher_bin)  # warm the caches once for each
+        Run(desktop, floor_bin)
+        map_and_paint(desktop, build)
+        launcher, floor, seen = [], [], []
         for _ in range(runs):
-            t, m = timed_run(desktop, launcher_bin)
-            launcher_t.append(t)
-            launcher_m.append(m)
-            t, m = timed_run(desktop, floor_bin)
-            floor_t.append(t)
-            floor_m.append(m)
-        print("time to first presented frame (%d alternating runs each)" % runs)
-        print("  launcher: " + summary(launcher_t, "ms"))
-        print("  floor:    " + summary(floor_t, "ms"))
-        print("  ratio of medians: %.2f" % (statistics.median(launcher_t) / statistics.median(floor_t)))
+            launcher.append(Run(desktop, launcher_bin))
+            floor.append(Run(desktop, floor_bin))
+            seen.append(map_and_paint(desktop, build))
+        lt = [r.first_frame_ms for r in launcher]
+        ft = [r.first_frame_ms for r in floor]
+        lm = [r.peak_mib for r in launcher]
+        fm = [r.peak_mib for r in floor]
+        print("time to first presented frame (%d alternating runs each; the launcher's stamped first-frame build)" % runs)
+        print("  launcher: " + summary(lt, "ms"))
+        print("  floor:    " + summary(ft, "ms"))
+        print("  ratio of medians: %.2f; median of the paired ratios: %.2f" % (
+            statistics.median(lt) / statistics.median(ft), statistics.median([a / b for a, b in zip(lt, ft)])))
+        print("  CPU time of the process to its first frame: launcher median %.0f ms, floor %.0f ms" % (
+            statistics.median([r.cpu_ms for r in launcher]), statistics.median([r.cpu_ms for r in floor])))
         print("peak resident memory")
-        print("  launcher: " + summary(launcher_m, "MiB"))
-        print("  floor:    " + summary(floor_m, "MiB"))
-        print("  difference of medians: %.1f MiB" % (statistics.median(launcher_m) - statistics.median(floor_m)))
+        print("  launcher: " + summary(lm, "MiB"))
+        print("  floor:    " + summary(fm, "MiB"))
+        print("  difference of medians: %.1f MiB" % (statistics.median(lm) - statistics.median(fm)))
+        print("start-up phases of the launcher")
+        print_phases(launcher, floor)
+        print("seen from outside, the product binary (%d runs, alternating with the above)" % runs)
+        print("  window mapped:        " + summary([m for m, _ in seen], "ms"))
+        print("  first painted pixel:  " + summary([p for _, p in seen], "ms"))
+        print("  map to first painted: " + summary([p - m for m, p in seen], "ms"))
 
-        registered_before = host.events().count("registered")
-        with desktop.start(os.path.join(build, "orvane-studio-launcher")) as launcher:
-            launcher.wait_window()
-            launcher.hover(5, 700)
-            time.sleep(2)
-            c0 = cpu_seconds(launcher.proc.pid)
-            time.sleep(10)
-            main_cpu = cpu_seconds(launcher.proc.pid) - c0
-            main_rss = resident_mib(launcher.proc.pid)
-            launcher.request_close()
-            launcher.click(528, 424)  # "minimise to the notification area"
-            time.sleep(2)
-            visible = launcher.is_viewable()
-            c0 = cpu_seconds(launcher.proc.pid)
-            time.sleep(10)
-            hidden_cpu = cpu_seconds(launcher.proc.pid) - c0
-            hidden_rss = resident_mib(launcher.proc.pid)
-        print("idle CPU over 10 s")
-        print("  main view shown, untouched: %.3f s = %.2f %% of one core" % (main_cpu, main_cpu * 10))
-        print("  hidden to the notification area%s: %.3f s = %.2f %% of one core" % (
-            "" if not visible else " (WARNING: window still visible)", hidden_cpu, hidden_cpu * 10))
-        print("resident memory of the running launcher (the product binary)")
-        print("  main view after 12 s: %.1f MiB (peak so far %.1f MiB)" % main_rss)
-        print("  hidden after 12 s more: %.1f MiB (peak so far %.1f MiB)" % hidden_rss)
+        running_launcher_figures(desktop, build, host)
 
         print("the 8 start-up pictures: decoded once each in the background and the 8 textures uploaded, as at start-up,\n"
               "beside a plain sequential decode of the same files")
@@ -114,10 +339,6 @@ def main():
                              capture_output=True, text=True, timeout=120).stdout
         for line in out.splitlines():
             print("  " + line)
-        # The first-frame runs create their icon but end before AppIndicator
-        # registers it; the idle run must have registered its own.
-        idle_registered = host.events().count("registered") > registered_before
-        print("idle run's tray icon registered with the host: %s" % ("yes" if idle_registered else "NO"))
 
     print("one headless frame routine call, main view (Google Benchmark)")
     out = subprocess.run([os.path.join(build, "bench", "bench_frame"), "--benchmark_repetitions=5",
@@ -126,6 +347,61 @@ def main():
     for line in out.splitlines():
         if line.startswith("BM_"):
             print("  " + line)
+
+
+def parse_variant(text, build):
+    """NAME=[VAR=VALUE,...][@BINARY] -> (name, environment, binary)."""
+    name, _, rest = text.partition("=")
+    rest, _, binary = rest.partition("@")
+    env = {}
+    for setting in filter(None, rest.split(",")):
+        var, _, value = setting.partition("=")
+        env[var] = value
+    return name, env, binary or os.path.join(build, "bench", "bench_launcher_first_frame")
+
+
+def compare(build, runs, variants):
+    print_machine()
+    variants = [parse_variant(v, build) for v in variants]
+    with Desktop(dbus=True) as desktop, TrayHost(desktop):
+        desktop.write_marker()
+        results = {name: [] for name, _, _ in variants}
+        for name, env, binary in variants:
+            Run(desktop, binary, env)
+        for _ in range(runs):
+            for name, env, binary in variants:
+                results[name].append(Run(desktop, binary, env))
+    base = variants[0][0]
+    print("%d alternating runs each; medians, and the median of the paired differences against %r" % (runs, base))
+    for name, env, binary in variants:
+        rs, b = results[name], results[base]
+        print("%s: %s %s" % (name, " ".join("%s=%s" % kv for kv in env.items()) or "(as built)",
+                             os.path.relpath(binary)))
+        print("  first frame %.1f ms (paired %+.1f), peak %.1f MiB (paired %+.1f), CPU %.0f ms (paired %+.0f)" % (
+            statistics.median([r.first_frame_ms for r in rs]),
+            statistics.median([r.first_frame_ms - s.first_frame_ms for r, s in zip(rs, b)]),
+            statistics.median([r.peak_mib for r in rs]),
+            statistics.median([r.peak_mib - s.peak_mib for r, s in zip(rs, b)]),
+            statistics.median([r.cpu_ms for r in rs]),
+            statistics.median([r.cpu_ms - s.cpu_ms for r, s in zip(rs, b)])))
+    print("main-thread phases, median wall ms (CPU ms):")
+    tables = {name: phase_rows(results[name])[0] for name, _, _ in variants}
+    print("  %-36s" % "phase" + "".join("%20s" % name for name, _, _ in variants))
+    for i, (phase, _, _, _) in enumerate(tables[base]):
+        cells = []
+        for name, _, _ in variants:
+            row = tables[name][i] if i < len(tables[name]) and tables[name][i][0] == phase else None
+            cells.append("%12.1f (%5.1f)" % (row[1], row[2]) if row else "%20s" % "-")
+        print("  %-36s" % phase + "".join(cells))
+
+
+def main():
+    build = os.path.abspath(sys.argv[1])
+    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 11
+    if len(sys.argv) > 3 and sys.argv[3] == "--compare":
+        compare(build, runs, sys.argv[4:])
+    else:
+        all_figures(build, runs)
 
 
 if __name__ == "__main__":

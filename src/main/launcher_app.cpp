@@ -12,6 +12,7 @@
 #include "shell/paint.h"
 #include "shell/settings.h"
 #include "shell/text.h"
+#include "shell/startup_stamps.h"
 #include "tray/menu_events.h"
 #include "update_check/update_check.h"
 #include "update_check/update_notice.h"
@@ -125,6 +126,7 @@ std::unique_ptr<LauncherApp> create_launcher_app(Platform& platform, const Creat
   upload_catalogue_textures(platform, services.pictures, app->games);
   // 2-3. The tray menu and icon; absent on any failure.
   if (services.build_tray) app->tray = services.build_tray(app->games, services.pictures);
+  stamp("tray");
   // 4. The interface textures, in this order.
   app->logo_texture = load_texture(platform, services.pictures, "logo", kLogoPath);
   app->os_windows_texture = load_texture(platform, services.pictures, "os_windows", kWindowsBadgePath);
@@ -134,8 +136,10 @@ std::unique_ptr<LauncherApp> create_launcher_app(Platform& platform, const Creat
   app->eu_ai_label_texture = load_texture(platform, services.pictures, "eu_ai_label", kAiLabelPath);
   // 5. The licence flag from the marker.
   app->eula_is_accepted = services.read_acceptance ? services.read_acceptance() : false;
+  stamp("marker read");
   // 6. The update check.
   if (services.start_update_check) app->update_receiver = services.start_update_check();
+  stamp("update check started");
   return app;
 }
 

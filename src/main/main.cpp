@@ -1,4 +1,5 @@
 // Orvane Studio Launcher: start-up.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,19 +10,31 @@
 #include "main/sdl_platform.h"
 #include "shell/assets.h"
 #include "shell/decoded_images.h"
+#include "shell/startup_stamps.h"
 #include "tray/session_bus.h"
 #include "tray/tray.h"
 
 int main() {
+  orvane::stamp("main");
   // With no session bus to be found, SDL, GTK and GIO would each have D-Bus
   // autolaunch one that outlives the launcher; they are told there is none.
   orvane::keep_session_bus_from_autolaunching();
+
+  // Freed big buffers stay in the heap for the next one instead of going
+  // back to the kernel: the decoded pictures and the driver's texture copies
+  // are a few MiB each, and memory fetched afresh is paid again in page
+  // faults. One arena, so the pixels the decoder thread frees serve the main
+  // thread's uploads instead of waiting in an arena of their own.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  mallopt(M_ARENA_MAX, 1);
 
   // Decode the pictures of start-up in the background, in the order they are
   // needed, while the window comes up. Each is decoded once: the app icon
   // serves the window and the tray, a game's icon its tile and its menu
   // item, the macOS badge its colour and its grey texture.
   auto pictures = orvane::start_decoding(orvane::startup_pictures(orvane::build_catalogue()));
+  orvane::stamp("decode thread started");
 
   // 1280 x 720, never smaller, with the app icon when its picture decodes.
   orvane::WindowOptions options;
@@ -38,6 +51,7 @@ int main() {
     std::shared_ptr<orvane::LauncherApp> app =
         orvane::create_launcher_app(platform, orvane::default_creation_services(pictures.get()));
     pictures.reset();  // waits for the decode thread, drops what was not taken
+    orvane::stamp("creation done");
     return [app](orvane::Platform& p) { orvane::update(*app, p); };
   };
   services.prepare_wait = orvane::prepare_tray_wait;

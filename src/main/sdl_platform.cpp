@@ -32,6 +32,7 @@
 #include "main/gl_textures.h"
 #include "shell/decoded_images.h"
 #include "shell/fonts.h"
+#include "shell/startup_stamps.h"
 
 namespace orvane {
 
@@ -67,9 +68,12 @@ class SdlPlatform final : public Platform {
     if (!repaint_due_ || due < *repaint_due_) repaint_due_ = due;
   }
 
-  std::optional<ImTextureID> upload_texture(const std::string&, const std::uint8_t* rgba, std::uint32_t width,
+  std::optional<ImTextureID> upload_texture(const std::string& name, const std::uint8_t* rgba, std::uint32_t width,
                                             std::uint32_t height) override {
-    return upload_gl_texture(rgba, width, height);
+    stamp("decoded", name);
+    const auto id = upload_gl_texture(rgba, width, height);
+    stamp("uploaded", name);
+    return id;
   }
 
   void release_texture(ImTextureID id) override {
@@ -210,6 +214,7 @@ class FontWorker {
       thread_ = std::jthread([&atlas, scale] {
         setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);  // the window comes first
         build_font_atlas(atlas, scale);
+        stamp("fonts built");
       });
     } catch (const std::system_error&) {
       // No thread (a process limit, say): built in wait() instead.
@@ -498,6 +503,7 @@ class EventLoop {
       ImGui::NewFrame();
       frame(platform_);
       ImGui::Render();
+      stamp("frame built");
     } else {
       // Hidden: the frame routine only takes tray events and the update
       // result; no ImGui frame is built for a window nobody sees.
@@ -522,6 +528,7 @@ class EventLoop {
     // now, right before the swap.
     platform_.map_once();
     SDL_GL_SwapWindow(window_);
+    stamp("swapped");
     last_presented_ = print;
     if (observer_.frame_presented) observer_.frame_presented(frame_number_);
   }
@@ -573,6 +580,7 @@ int run_launcher(const WindowOptions& options, const LoopServices& services, con
   choose_video_driver();
   SdlVideo video;
   if (!video.ok) return fail("could not initialise the video subsystem");
+  stamp("SDL_Init");
   if (!has_real_display()) {
     SDL_SetError("no X11 or Wayland display is available");
     return fail("could not open a window");
@@ -597,16 +605,20 @@ int run_launcher(const WindowOptions& options, const LoopServices& services, con
                            device_pixels(options.min_height, x11_scale));
   const std::optional<SDL_SysWMinfo> system = window_system_info(window.get());
   let_window_manager_place(system);
+  stamp("window created");
   set_window_icon(window.get(), system, options);
+  stamp("icon set");
 
   // Its OpenGL context, with vertical sync.
   const GlContext gl(window.get());
   if (!gl.gl) return fail("could not create the OpenGL context");
   SDL_GL_MakeCurrent(window.get(), gl.gl);
   SDL_GL_SetSwapInterval(1);
+  stamp("GL context");
 
   // ImGui, with the fonts at the window's pixel scale.
   fonts.wait();
+  stamp("fonts joined");
   const ImGuiSession imgui(window.get(), gl.gl, atlas.get());
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // nothing of the GUI is stored between runs
@@ -621,6 +633,7 @@ int run_launcher(const WindowOptions& options, const LoopServices& services, con
       x11_scale * (window_w > 0 ? static_cast<float>(drawable_w) / static_cast<float>(window_w) : 1.0f);
   if (pixel_scale != kAssumedScale) build_font_atlas(*atlas, pixel_scale);
   use_fonts(io, pixel_scale);
+  stamp("ImGui init");
 
   // The application, then the frames until the window closes.
   SdlPlatform platform(window.get());

@@ -1,5 +1,7 @@
 #include "shell/decoded_images.h"
 
+#include "shell/startup_stamps.h"
+
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -42,8 +44,11 @@ SharedImage decode_now(std::string_view path) {
 void work(DecodeQueue* q) {
   // Below the main thread, which is bringing up the window meanwhile.
   setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
-  for (std::size_t i = q->next.fetch_add(1); i < q->items.size(); i = q->next.fetch_add(1))
-    q->items[i].promise.set_value(decode_now(q->items[i].path));
+  for (std::size_t i = q->next.fetch_add(1); i < q->items.size(); i = q->next.fetch_add(1)) {
+    SharedImage image = decode_now(q->items[i].path);
+    stamp("decode", q->items[i].path);
+    q->items[i].promise.set_value(std::move(image));
+  }
 }
 
 }  // namespace

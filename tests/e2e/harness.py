@@ -76,6 +76,17 @@ def wait_for(predicate, timeout=10.0, interval=0.05):
     return predicate()
 
 
+def end_helper(proc, timeout=5.0):
+    """Ends a helper process that runs until its standard input closes:
+    closes that pipe and waits, killing it if it does not end in time."""
+    proc.stdin.close()
+    try:
+        proc.wait(timeout)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
 class Desktop:
     """An X server, a window manager, a private home and (optionally) a
     private D-Bus session bus. Use as a context manager."""
@@ -625,12 +636,7 @@ class TrayHost:
     def close(self):
         if self.proc.stdin.closed:
             return
-        self.proc.stdin.close()
-        try:
-            self.proc.wait(5)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
+        end_helper(self.proc)
         if getattr(self, "reader", None):
             self.reader.join(5)
         self.proc.stdout.close()

@@ -227,22 +227,34 @@ def menu_entries(bus, service, menu_path):
     return menu, entries
 
 
+def item_menu(bus, service, path):
+    """The first item's menu interface and its top-level entries."""
+    menu_path = str(bus.get_object(service, path).Get(ITEM_IFACE, "Menu", dbus_interface=PROPS_IFACE))
+    return menu_entries(bus, service, menu_path)
+
+
+def entry_clicker(menu, entries, label):
+    """A function that sends one "clicked" event to the entry with that label
+    (the benchmark times many clicks, so the lookup is done once)."""
+    matches = [e for e in entries if e["label"] == label and e["type"] != "separator"]
+    if not matches:
+        raise HostError("no menu entry labelled %r" % label)
+    entry_id = dbus.Int32(matches[0]["id"])
+    return lambda: menu.Event(entry_id, "clicked", dbus.Int32(0, variant_level=1),
+                              dbus.UInt32(int(time.time()) & 0xFFFFFFFF))
+
+
 def client(command, args):
     bus = dbus.SessionBus()
     service, path = first_item(bus, args.timeout)
     if command == "item":
         print(json.dumps(item_properties(bus, service, path)))
         return 0
-    menu_path = str(bus.get_object(service, path).Get(ITEM_IFACE, "Menu", dbus_interface=PROPS_IFACE))
-    menu, entries = menu_entries(bus, service, menu_path)
+    menu, entries = item_menu(bus, service, path)
     if command == "layout":
         print(json.dumps(entries))
         return 0
-    matches = [e for e in entries if e["label"] == args.label and e["type"] != "separator"]
-    if not matches:
-        raise HostError("no menu entry labelled %r" % args.label)
-    menu.Event(dbus.Int32(matches[0]["id"]), "clicked", dbus.Int32(0, variant_level=1),
-               dbus.UInt32(int(time.time()) & 0xFFFFFFFF))
+    entry_clicker(menu, entries, args.label)()
     return 0
 
 
