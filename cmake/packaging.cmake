@@ -9,7 +9,7 @@
 include(GNUInstallDirs)
 
 set(ORVANE_PACKAGE_NAME orvane-studio-launcher)
-set(ORVANE_APP_ID example.orvane_studio.launcher)
+set(ORVANE_APP_ID com.orvane_studio.launcher)
 set(ORVANE_MAINTAINER "Orvane Studio <contact@orvane-studio.example>")
 set(ORVANE_HOMEPAGE "https://orvane-studio.example/")
 set(ORVANE_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${ORVANE_PACKAGE_NAME})
@@ -87,7 +87,8 @@ foreach(_entry IN LISTS _entries)
   set(_when "${CMAKE_MATCH_2}")
   # "Wed, 16 Dec 2026 00:00:00 +0000" -> "Wed Dec 16 2026"
   string(REGEX REPLACE "^([A-Za-z]+), ([0-9]+) ([A-Za-z]+) ([0-9]+).*" "\\1 \\3 \\2 \\4" _when "${_when}")
-  string(APPEND _rpm_changelog "* ${_when} ${_who} - ${_version}\n")
+  # Every version so far was packaged once: release 1.
+  string(APPEND _rpm_changelog "* ${_when} ${_who} - ${_version}-1\n")
   string(REGEX MATCHALL "\n  [^\n]*" _lines "${_entry}")
   foreach(_line IN LISTS _lines)
     string(REGEX REPLACE "^\n  \\* " "- " _line "${_line}")
@@ -120,8 +121,23 @@ add_custom_target(packaging_files ALL DEPENDS ${_compressed})
 
 # The program: bin/ for a plain install and the .rpm, games/ for the .deb
 # (that copy is installed only when its component is asked for by name).
-install(TARGETS orvane-studio-launcher RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
-install(TARGETS orvane-studio-launcher RUNTIME DESTINATION games COMPONENT program_games EXCLUDE_FROM_ALL)
+# The installed copy loses the compilers' identification strings (.comment),
+# which nothing reads; CPack strips the symbols afterwards.
+foreach(_component program program_games)
+  if(_component STREQUAL program)
+    set(_dir ${CMAKE_INSTALL_BINDIR})
+    set(_all "")
+  else()
+    set(_dir games)
+    set(_all EXCLUDE_FROM_ALL)
+  endif()
+  install(TARGETS orvane-studio-launcher RUNTIME DESTINATION ${_dir} COMPONENT ${_component} ${_all})
+  install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                  \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${_dir}/orvane-studio-launcher\" COMMAND_ERROR_IS_FATAL ANY)"
+          COMPONENT ${_component} ${_all})
+endforeach()
+install(FILES ${ORVANE_PACKAGING_DIR}/lintian-overrides RENAME ${ORVANE_PACKAGE_NAME}
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides COMPONENT lintian_overrides EXCLUDE_FROM_ALL)
 
 install(FILES ${ORVANE_PACKAGING_DIR}/${ORVANE_PACKAGE_NAME}.desktop
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications COMPONENT data)
@@ -179,11 +195,14 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_RELEASE "")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${ORVANE_HOMEPAGE}")
 
 # .rpm: the same run-time libraries named by soname, the capability every RPM
 # distribution provides whatever it calls the package.
 set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
+# The changelog above names release 1 of each version.
 set(CPACK_RPM_PACKAGE_RELEASE 1)
+set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${ORVANE_MAINTAINER}")
 set(CPACK_RPM_PACKAGE_LICENSE "LicenseRef-Orvane-Studio-EULA")
 set(CPACK_RPM_PACKAGE_GROUP "Amusements/Games")
 set(CPACK_RPM_PACKAGE_URL "${ORVANE_HOMEPAGE}")
