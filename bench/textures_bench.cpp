@@ -23,6 +23,7 @@ class GlPlatform final : public orvane::Platform {
  public:
   void set_visible(bool) override {}
   void focus() override {}
+  void minimize() override {}
   void cancel_close() override {}
   void close() override {}
   bool close_requested() const override { return false; }

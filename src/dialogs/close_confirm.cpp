@@ -45,7 +45,12 @@ void draw_close_confirm(CloseConfirmFields fields, Platform& platform, const Tex
                       texts.minimize_button);
   if (minimize) {
     fields.close_dialog_open = false;
-    platform.set_visible(false);
+    // A hidden window with no tray icon could never be brought back.
+    if (fields.tray_present) {
+      platform.set_visible(false);
+    } else {
+      platform.minimize();
+    }
   }
 
   ImGui::SetCursorScreenPos(g.right_min);

@@ -15,6 +15,7 @@ namespace orvane {
 struct CloseConfirmFields {
   bool& close_dialog_open;
   std::vector<ChildProcess>& running_games;
+  bool tray_present;  // the notification-area icon exists to bring the window back
 };
 
 // The box is W / 2 wide (320..480) and always 220 high; the left button
@@ -22,7 +23,9 @@ struct CloseConfirmFields {
 DialogLayout close_confirm_layout(ImVec2 region_min, ImVec2 region_size);
 
 // Minimise hides the window (the launcher stays in the notification area);
-// quit ends every game the launcher started, then the process.
+// without a notification-area icon it minimises the window through the
+// window manager instead, so the taskbar or the window list can bring it
+// back. Quit ends every game the launcher started, then the process.
 void draw_close_confirm(CloseConfirmFields fields, Platform& platform, const TextSet& texts);
 
 }  // namespace orvane

@@ -159,6 +159,9 @@ void update(LauncherApp& app, Platform& platform) {
   if (auto event = try_take_menu_event()) dispatch_menu_event(app, platform, texts, *event);
 
   platform.request_repaint_after(kRepaintInterval);
+  // Clicks that arrived together are taken one a frame, in frames that
+  // follow at once.
+  if (has_menu_events()) platform.request_repaint_after(0ns);
 
   poll_update(app.update_receiver, app.update_info);
 
@@ -172,7 +175,7 @@ void update(LauncherApp& app, Platform& platform) {
 
   if (app.close_dialog_open) {
     begin_panel("central", ImVec2(0, 0), display, kDialogBackdrop);
-    draw_close_confirm({app.close_dialog_open, app.running_games}, platform, texts);
+    draw_close_confirm({app.close_dialog_open, app.running_games, app.tray != nullptr}, platform, texts);
     end_panel();
     return;
   }

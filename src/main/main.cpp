@@ -1,13 +1,15 @@
 // Orvane Studio Launcher: start-up.
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
 #include "library/catalogue.h"
 #include "main/launcher_app.h"
 #include "main/sdl_platform.h"
 #include "shell/assets.h"
 #include "shell/decoded_images.h"
-
-#include <unistd.h>
-
-#include <cstdio>
+#include "tray/tray.h"
 
 int main() {
   // Decode the pictures of start-up in the background, in the order they are
@@ -16,18 +18,28 @@ int main() {
   // item, the macOS badge its colour and its grey texture.
   orvane::start_decoding(orvane::startup_pictures(orvane::build_catalogue()));
 
+  // 1280 x 720, never smaller, with the app icon when its picture decodes.
   orvane::WindowOptions options;
   options.title = "Orvane Studio Launcher";
-  // 1280 x 720, and never smaller; the icon when its picture decodes.
   options.width = options.min_width = 1280;
   options.height = options.min_height = 720;
   options.icon_path = orvane::kAppIconPath;
-  // Run until the window closes; the quit paths end the process themselves.
-  const int status = orvane::run_launcher(options, [](orvane::Platform& platform) {
-    auto app = orvane::create_launcher_app(platform, orvane::default_creation_services());
+
+  // The application, created once the window is up; the tray's toolkit
+  // shares the loop's wait so a menu click is taken at once.
+  orvane::LoopServices services;
+  services.create = [](orvane::Platform& platform) -> orvane::FrameRoutine {
+    std::shared_ptr<orvane::LauncherApp> app =
+        orvane::create_launcher_app(platform, orvane::default_creation_services());
     orvane::finish_decoding();
-    return app;
-  });
+    return [app](orvane::Platform& p) { orvane::update(*app, p); };
+  };
+  services.prepare_wait = orvane::prepare_tray_wait;
+  services.finish_wait = orvane::finish_tray_wait;
+  services.remove_files = orvane::remove_tray_files;
+
+  // Run until the window closes; the quit paths end the process themselves.
+  const int status = orvane::run_launcher(options, services, orvane::program_loop_observer());
   // The update check may still be waiting for the service on its detached
   // thread; ending here, without the libraries' exit handlers (OpenSSL's
   // among them), cannot pull anything from under it.

@@ -2,36 +2,54 @@
 
 #include <SDL.h>
 #include <SDL_opengl.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
 #include <sys/resource.h>
-#include <time.h>
 #include <unistd.h>
+#include <wayland-client.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <functional>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include "main/desktop_display.h"
 #include "main/gl_textures.h"
 #include "shell/decoded_images.h"
 #include "shell/fonts.h"
-#include "tray/menu_events.h"
-#include "tray/tray.h"
 
 namespace orvane {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 
-// The longest the loop sleeps, so the tray's toolkit events are processed
-// and a menu click is seen well within the 250 ms cadence.
-constexpr auto kTraySlice = std::chrono::milliseconds(250);
+// The longest the loop sleeps without looking around, whatever it waits on.
+constexpr auto kLongestWait = 250ms;
+// Without a display connection to wait on (an unusual SDL driver), the loop
+// looks at its events about once a frame.
+constexpr auto kBlindWait = 16ms;
+
+// The program's clean-up for the display-loss handler, which gets no context.
+void (*g_remove_files)() = nullptr;
+
+// --- The platform seam ------------------------------------------------------
 
 class SdlPlatform final : public Platform {
  public:
@@ -39,6 +57,7 @@ class SdlPlatform final : public Platform {
 
   void set_visible(bool visible) override { pending_visible_ = visible; }
   void focus() override { pending_focus_ = true; }
+  void minimize() override { pending_minimize_ = true; }
   void cancel_close() override { close_cancelled_ = true; }
   void close() override { close_command_ = true; }
   bool close_requested() const override { return close_requested_; }
@@ -60,7 +79,7 @@ class SdlPlatform final : public Platform {
   void open_url(const std::string& url) override { SDL_OpenURL(url.c_str()); }
 
   [[noreturn]] void exit_process(int status) override {
-    remove_tray_files();
+    if (g_remove_files) g_remove_files();
     std::fflush(nullptr);
     _exit(status);
   }
@@ -71,14 +90,27 @@ class SdlPlatform final : public Platform {
     close_cancelled_ = false;
     repaint_due_.reset();
   }
+
   // Applies the commands of the frame; false when the loop must end.
   bool apply_commands() {
     if (pending_visible_) {
-      if (*pending_visible_ && !visible_) SDL_ShowWindow(window_);
-      if (!*pending_visible_ && visible_) SDL_HideWindow(window_);
-      if (*pending_visible_ != visible_) exposed_ = true;
-      visible_ = *pending_visible_;
+      const bool show = *pending_visible_;
+      const Uint32 flags = SDL_GetWindowFlags(window_);
+      if (show && (flags & SDL_WINDOW_MINIMIZED)) {
+        // Minimised by the window manager: bring it back from the taskbar's
+        // side too, not only our own hidden state.
+        SDL_RestoreWindow(window_);
+      } else if (show && !visible_ && mapped_) {
+        SDL_ShowWindow(window_);
+      }
+      if (!show && visible_) SDL_HideWindow(window_);
+      if (show != visible_) exposed_ = true;
+      visible_ = show;
       pending_visible_.reset();
+    }
+    if (pending_minimize_) {
+      SDL_MinimizeWindow(window_);
+      pending_minimize_ = false;
     }
     if (pending_focus_) {
       SDL_RaiseWindow(window_);
@@ -89,6 +121,18 @@ class SdlPlatform final : public Platform {
     return true;
   }
 
+  // The window is created hidden and first shown with its first frame.
+  void map_once() {
+    if (mapped_) return;
+    mapped_ = true;
+    SDL_ShowWindow(window_);
+    // On Wayland the window's shell surface only exists once it is shown,
+    // and SDL does not hand it the minimum size set before: set it again.
+    int min_w = 0, min_h = 0;
+    SDL_GetWindowMinimumSize(window_, &min_w, &min_h);
+    SDL_SetWindowMinimumSize(window_, min_w, min_h);
+  }
+
   std::optional<Clock::time_point> repaint_due() const { return repaint_due_; }
   void set_gl_alive(bool alive) { gl_alive_ = alive; }
   bool take_exposed() { return std::exchange(exposed_, false); }
@@ -96,16 +140,202 @@ class SdlPlatform final : public Platform {
 
  private:
   SDL_Window* window_;
-  bool visible_ = true;
+  bool visible_ = true;  // as the frame routine sees it
+  bool mapped_ = false;  // shown on the screen at least once
   bool gl_alive_ = true;
   bool exposed_ = true;
   std::optional<bool> pending_visible_;
   bool pending_focus_ = false;
+  bool pending_minimize_ = false;
   bool close_requested_ = false;
   bool close_cancelled_ = false;
   bool close_command_ = false;
   std::optional<Clock::time_point> repaint_due_;
 };
+
+// --- Owners of what SDL, OpenGL and ImGui hand out --------------------------
+
+int fail(const char* what) {
+  std::fprintf(stderr, "Error: %s: %s\n", what, SDL_GetError());
+  return 1;
+}
+
+struct SdlVideo {
+  SdlVideo() { ok = SDL_Init(SDL_INIT_VIDEO) == 0; }
+  ~SdlVideo() { SDL_Quit(); }
+  SdlVideo(const SdlVideo&) = delete;
+  SdlVideo& operator=(const SdlVideo&) = delete;
+  bool ok = false;
+};
+
+struct DestroyWindow {
+  void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
+};
+using WindowOwner = std::unique_ptr<SDL_Window, DestroyWindow>;
+
+struct GlContext {
+  explicit GlContext(SDL_Window* window) : gl(SDL_GL_CreateContext(window)) {}
+  ~GlContext() {
+    if (gl) SDL_GL_DeleteContext(gl);
+  }
+  GlContext(const GlContext&) = delete;
+  GlContext& operator=(const GlContext&) = delete;
+  SDL_GLContext gl;
+};
+
+// The ImGui context and its two backends, for as long as the window lives.
+struct ImGuiSession {
+  ImGuiSession(SDL_Window* window, SDL_GLContext gl, ImFontAtlas* atlas) {
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext(atlas);
+    ImGui_ImplSDL2_InitForOpenGL(window, gl);
+    ImGui_ImplOpenGL3_Init("#version 130");
+  }
+  ~ImGuiSession() {
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext();
+  }
+  ImGuiSession(const ImGuiSession&) = delete;
+  ImGuiSession& operator=(const ImGuiSession&) = delete;
+};
+
+// The fonts are rasterised on a thread of their own while the window comes
+// up; when no thread can be started they are made on the main thread when
+// they are needed.
+class FontWorker {
+ public:
+  FontWorker(ImFontAtlas& atlas, float scale) : atlas_(atlas), scale_(scale) {
+    try {
+      thread_ = std::jthread([&atlas, scale] {
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);  // the window comes first
+        build_font_atlas(atlas, scale);
+      });
+    } catch (const std::system_error&) {
+      // No thread (a process limit, say): built in wait() instead.
+    }
+  }
+  // Returns once the atlas is built at the scale given above.
+  void wait() {
+    if (thread_.joinable()) {
+      thread_.join();
+    } else if (!built_) {
+      build_font_atlas(atlas_, scale_);
+    }
+    built_ = true;
+  }
+
+ private:
+  ImFontAtlas& atlas_;
+  float scale_;
+  bool built_ = false;
+  std::jthread thread_;
+};
+
+// --- The display connection ------------------------------------------------
+
+std::optional<SDL_SysWMinfo> window_system_info(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info)) return std::nullopt;
+  return info;
+}
+
+// The connection to the display server, which the loop sleeps on.
+struct DisplayConnection {
+  int fd = -1;                       // -1 when SDL's driver has none we know
+  wl_display* wayland = nullptr;     // set on Wayland
+};
+
+DisplayConnection display_connection(const std::optional<SDL_SysWMinfo>& info) {
+  if (!info) return {};
+  if (info->subsystem == SDL_SYSWM_X11) return {XConnectionNumber(info->info.x11.display), nullptr};
+  if (info->subsystem == SDL_SYSWM_WAYLAND) return {wl_display_get_fd(info->info.wl.display), info->info.wl.display};
+  return {};
+}
+
+// The window icon as _NET_WM_ICON, written straight from the decoded pixels
+// in pieces of 64 KiB, instead of through SDL, which would keep a 4 MiB copy
+// of the picture for the rest of the run. The property holds width, height
+// and ARGB pixels, each as a 32-bit CARDINAL, handed to Xlib as longs.
+void write_x11_icon(Display* display, Window window, const RgbaImage& icon) {
+  constexpr std::size_t kPiece = 16384;  // items a request: 64 KiB on the wire
+  const Atom property = XInternAtom(display, "_NET_WM_ICON", False);
+  std::vector<unsigned long> piece;
+  piece.reserve(kPiece);
+  int mode = PropModeReplace;
+  const auto send = [&] {
+    XChangeProperty(display, window, property, XA_CARDINAL, 32, mode,
+                    reinterpret_cast<const unsigned char*>(piece.data()), static_cast<int>(piece.size()));
+    mode = PropModeAppend;
+    piece.clear();
+  };
+  piece.push_back(icon.width);
+  piece.push_back(icon.height);
+  const std::uint8_t* p = icon.pixels.data();
+  const std::size_t count = static_cast<std::size_t>(icon.width) * icon.height;
+  for (std::size_t i = 0; i < count; ++i, p += 4) {
+    piece.push_back(static_cast<unsigned long>(p[3]) << 24 | static_cast<unsigned long>(p[0]) << 16 |
+                    static_cast<unsigned long>(p[1]) << 8 | p[2]);
+    if (piece.size() == kPiece) send();
+  }
+  if (!piece.empty()) send();
+}
+
+void set_window_icon(SDL_Window* window, const std::optional<SDL_SysWMinfo>& info, const std::string& icon_path) {
+  const SharedImage pixels = take_decoded(icon_path);
+  if (!pixels) return;  // no picture, no icon of our own
+  if (info && info->subsystem == SDL_SYSWM_X11) {
+    write_x11_icon(info->info.x11.display, info->info.x11.window, *pixels);
+    return;
+  }
+  // Elsewhere SDL takes the pixels (on Wayland it sends no icon at all; the
+  // desktop entry's icon is shown there).
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels->pixels.data(), static_cast<int>(pixels->width),
+                                                         static_cast<int>(pixels->height), 32,
+                                                         static_cast<int>(pixels->width * 4), SDL_PIXELFORMAT_RGBA32);
+  if (icon) {
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+  }
+}
+
+// X11 leaves scaling to each program: the scale the desktop publishes in the
+// root window's resources (Xft.dpi) and GDK_SCALE; 1 elsewhere.
+float x11_desktop_scale(const std::optional<SDL_SysWMinfo>& info) {
+  if (!info || info->subsystem != SDL_SYSWM_X11) return 1.0f;
+  std::optional<std::string_view> gdk_scale;
+  if (const char* value = std::getenv("GDK_SCALE")) gdk_scale = value;
+  // Read by Xlib from RESOURCE_MANAGER when the connection opened; null when
+  // nobody set any resources.
+  const char* resources = XResourceManagerString(info->info.x11.display);
+  return desktop_scale(resources ? resources : "", gdk_scale);
+}
+
+// SDL marks every new X11 window with a position of its own choosing (the
+// screen's centre, as if the user had asked for it); the window manager
+// places a window without those marks.
+void let_window_manager_place(const std::optional<SDL_SysWMinfo>& info) {
+  if (!info || info->subsystem != SDL_SYSWM_X11) return;
+  Display* display = info->info.x11.display;
+  XSizeHints* hints = XAllocSizeHints();
+  if (!hints) return;
+  long supplied = 0;
+  if (XGetWMNormalHints(display, info->info.x11.window, hints, &supplied)) {
+    hints->flags &= ~(USPosition | PPosition);
+    XSetWMNormalHints(display, info->info.x11.window, hints);
+  }
+  XFree(hints);
+}
+
+// Xlib ends the process when the display goes away; before it does, say so
+// and leave nothing behind. Only async-signal-safe calls here.
+int on_display_lost(Display*) {
+  static constexpr char kMessage[] = "Error: the connection to the display was lost\n";
+  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+  if (g_remove_files) g_remove_files();
+  _exit(1);
+}
 
 // A cheap fingerprint of what a frame would draw, so unchanged frames are
 // neither rendered nor presented.
@@ -130,98 +360,248 @@ std::uint64_t fingerprint(const ImDrawData* data) {
   return h;
 }
 
-#ifdef ORVANE_E2E_FRAME_REPORT
-// End-to-end build only: every run of the frame routine and every presented
-// frame is announced on standard output, so tests wait for a fresh frame
-// instead of sleeping.
-void report_e2e(const char* what, std::uint64_t frame) {
-  std::printf("%s %llu\n", what, static_cast<unsigned long long>(frame));
-  std::fflush(stdout);
-}
-#endif
+// --- The loop ---------------------------------------------------------------
 
-#ifdef ORVANE_EXIT_AFTER_FIRST_FRAME
-void report_first_frame() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  std::printf("first frame presented at %lld.%09ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec);
-}
-#endif
+// What one turn's events asked for.
+struct TurnInput {
+  bool any = false;
+  bool close_requested = false;
+};
 
-int fail(const char* what) {
-  std::fprintf(stderr, "Error: %s: %s\n", what, SDL_GetError());
-  return 1;
+class EventLoop {
+ public:
+  EventLoop(SDL_Window* window, DisplayConnection display, float x11_scale, SdlPlatform& platform,
+            const LoopServices& services, const LoopObserver& observer)
+      : window_(window),
+        display_(display),
+        x11_scale_(x11_scale),
+        platform_(platform),
+        services_(services),
+        observer_(observer) {}
+
+  void run(const FrameRoutine& frame) {
+    for (;;) {
+      const bool tray_work = wait_for_work();
+      const TurnInput input = pump_events();
+      if (!frame_due(input, tray_work)) continue;
+      const bool was_visible = platform_.window_visible();
+      run_frame(frame, input, was_visible, x11_scale_);
+      if (!platform_.apply_commands()) return;
+      if (platform_.window_visible() != was_visible) frames_owed_ = std::max(frames_owed_, 1);
+      if (was_visible && platform_.window_visible()) present_if_changed();
+    }
+  }
+
+ private:
+  // Sleeps until the display, the tray's toolkit or a requested repaint has
+  // something, without spinning; true when the tray has work for the frame.
+  bool wait_for_work() {
+    SDL_PumpEvents();
+    const bool events_waiting = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
+    auto wait = display_.fd >= 0 ? std::chrono::milliseconds(kLongestWait) : std::chrono::milliseconds(kBlindWait);
+    if (const auto due = platform_.repaint_due()) {
+      // Rounded up: waking a fraction of a millisecond early would spin
+      // through zero-length waits until the deadline.
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - Clock::now());
+      wait = std::clamp(left, 0ms, wait);
+    }
+    if (frames_owed_ > 0 || events_waiting) wait = 0ms;
+
+    int timeout = static_cast<int>(wait.count());
+    fds_.clear();
+    if (display_.fd >= 0) fds_.push_back({display_.fd, POLLIN, 0});
+    if (services_.prepare_wait) services_.prepare_wait(fds_, timeout);
+    if (timeout < 0) timeout = static_cast<int>(wait.count());
+    // On Wayland, events another reader (the EGL swap) took off the socket
+    // wait in the queue where poll cannot see them: then do not sleep.
+    const bool wayland_reading = display_.wayland && wl_display_prepare_read(display_.wayland) == 0;
+    if (display_.wayland && !wayland_reading) timeout = 0;
+    if (poll(fds_.data(), fds_.size(), timeout) < 0 && errno != EINTR) SDL_Delay(static_cast<Uint32>(timeout));
+    if (wayland_reading) wl_display_cancel_read(display_.wayland);  // SDL reads the events itself
+    return services_.finish_wait && services_.finish_wait(fds_);
+  }
+
+  TurnInput pump_events() {
+    TurnInput input;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+      ImGui_ImplSDL2_ProcessEvent(&event);
+      input.any = true;
+      switch (event.type) {
+        case SDL_QUIT:
+          input.close_requested = true;
+          break;
+        case SDL_MOUSEMOTION:
+          pointer_ = ImVec2(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
+          break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+          pointer_ = ImVec2(static_cast<float>(event.button.x), static_cast<float>(event.button.y));
+          break;
+        case SDL_WINDOWEVENT:
+          switch (event.window.event) {
+            case SDL_WINDOWEVENT_LEAVE:
+              pointer_.reset();
+              break;
+            case SDL_WINDOWEVENT_CLOSE:
+              input.close_requested = true;
+              break;
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_RESTORED:
+              platform_.mark_exposed();
+              break;
+            default:
+              break;
+          }
+          break;
+        default:
+          break;
+      }
+    }
+    return input;
+  }
+
+  bool frame_due(const TurnInput& input, bool tray_work) {
+    const auto due = platform_.repaint_due();
+    const bool repaint_due = due && Clock::now() >= *due;
+    if (!(input.any || repaint_due || frames_owed_ > 0 || tray_work)) return false;
+    // A press and its release that arrive together are seen over two frames
+    // (the release one frame late), and what the click changed is drawn in
+    // the frame after that: input earns two more frames.
+    frames_owed_ = input.any ? 2 : std::max(0, frames_owed_ - 1);
+    return true;
+  }
+
+  void run_frame(const FrameRoutine& frame, const TurnInput& input, bool visible, float x11_scale) {
+    platform_.begin_frame(input.close_requested);
+    if (visible) {
+      ImGuiIO& io = ImGui::GetIO();
+      ImGui_ImplOpenGL3_NewFrame();
+      // The renderer has its copy of the font pixels now.
+      if (io.Fonts->TexPixelsRGBA32) io.Fonts->ClearTexData();
+      ImGui_ImplSDL2_NewFrame();
+      // The pointer as the window's own events place it. The ImGui backend
+      // asks X11 for the global pointer instead, which can lag behind
+      // synthetic or remote input; the events are always right.
+      if (pointer_) io.MousePos = *pointer_;
+      // On X11 the window's size and the pointer come in device pixels.
+      use_logical_pixels(io, x11_scale);
+      ImGui::NewFrame();
+      frame(platform_);
+      ImGui::Render();
+    } else {
+      // Hidden: the frame routine only takes tray events and the update
+      // result; no ImGui frame is built for a window nobody sees.
+      frame(platform_);
+    }
+    ++frame_number_;
+    if (observer_.frame_ran) observer_.frame_ran(frame_number_);
+  }
+
+  // Draws and presents only what changed.
+  void present_if_changed() {
+    ImDrawData* data = ImGui::GetDrawData();
+    const std::uint64_t print = fingerprint(data);
+    if (!platform_.take_exposed() && print == last_presented_) return;
+    int drawable_w = 0, drawable_h = 0;
+    SDL_GL_GetDrawableSize(window_, &drawable_w, &drawable_h);
+    glViewport(0, 0, drawable_w, drawable_h);
+    glClearColor(12.0f / 255.0f, 12.0f / 255.0f, 12.0f / 255.0f, 180.0f / 255.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(data);
+    // The window appears with its first frame already drawn: mapped only
+    // now, right before the swap.
+    platform_.map_once();
+    SDL_GL_SwapWindow(window_);
+    last_presented_ = print;
+    if (observer_.frame_presented) observer_.frame_presented(frame_number_);
+  }
+
+  SDL_Window* window_;
+  DisplayConnection display_;
+  float x11_scale_;
+  SdlPlatform& platform_;
+  const LoopServices& services_;
+  const LoopObserver& observer_;
+  std::vector<pollfd> fds_;
+  std::optional<ImVec2> pointer_;
+  std::uint64_t last_presented_ = 0;
+  std::uint64_t frame_number_ = 0;
+  int frames_owed_ = 1;  // the first frame
+};
+
+// Native Wayland when the session has a Wayland display, X11 otherwise,
+// unless the user chose a driver with SDL_VIDEODRIVER.
+void choose_video_driver() {
+  std::vector<std::string> compiled;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) compiled.emplace_back(SDL_GetVideoDriver(i));
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  const std::string order = video_driver_order(compiled, wayland && *wayland);
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, order.c_str());  // loses to SDL_VIDEODRIVER in the environment
+}
+
+// With no display SDL falls back to its off-screen driver, which would run
+// an invisible launcher; unless someone asked for it, that is a failure.
+bool has_real_display() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (SDL_getenv("SDL_VIDEODRIVER") || !driver) return true;
+  return std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
 }
 
 }  // namespace
 
-int run_launcher(const WindowOptions& options, const CreateApp& create_app) {
-  // The fonts are rasterised on another thread while the window comes up,
-  // at the usual pixel scale; a HiDPI screen rebuilds them below.
+int run_launcher(const WindowOptions& options, const LoopServices& services, const LoopObserver& observer) {
+  g_remove_files = services.remove_files;
+
+  // The fonts are rasterised while the window comes up, at the usual pixel
+  // scale; a HiDPI screen rebuilds them below.
   constexpr float kAssumedScale = 1.0f;
   auto atlas = std::make_unique<ImFontAtlas>();
-  std::thread font_thread([a = atlas.get()] {
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);  // the window comes first
-    build_font_atlas(*a, kAssumedScale);
-  });
-  struct JoinFonts {
-    std::thread& t;
-    ~JoinFonts() {
-      if (t.joinable()) t.join();
-    }
-  } join_fonts{font_thread};
+  FontWorker fonts(*atlas, kAssumedScale);
 
   // Signals end the process as usual; SDL must not turn them into close requests.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail("could not initialise the video subsystem");
-  // With no display SDL falls back to its off-screen driver, which would run
-  // an invisible launcher; unless someone asked for it, that is a failure.
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (!SDL_getenv("SDL_VIDEODRIVER") && driver &&
-      (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+  choose_video_driver();
+  SdlVideo video;
+  if (!video.ok) return fail("could not initialise the video subsystem");
+  if (!has_real_display()) {
     SDL_SetError("no X11 or Wayland display is available");
-    const int status = fail("could not open a window");
-    SDL_Quit();
-    return status;
+    return fail("could not open a window");
   }
 
+  // The window, hidden until its first frame is drawn.
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
   SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
-  SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                        options.width, options.height,
-                                        SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (!window) {
-    const int status = fail("could not create the window");
-    SDL_Quit();
-    return status;
-  }
-  SDL_SetWindowMinimumSize(window, options.min_width, options.min_height);
-  if (const SharedImage pixels = take_decoded(options.icon_path)) {
-    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
-        pixels->pixels.data(), static_cast<int>(pixels->width), static_cast<int>(pixels->height), 32,
-        static_cast<int>(pixels->width * 4), SDL_PIXELFORMAT_RGBA32);
-    if (icon) {
-      SDL_SetWindowIcon(window, icon);
-      SDL_FreeSurface(icon);
-    }
-  }
-  SDL_GLContext gl = SDL_GL_CreateContext(window);
-  if (!gl) {
-    const int status = fail("could not create the OpenGL context");
-    SDL_DestroyWindow(window);
-    SDL_Quit();
-    return status;
-  }
-  SDL_GL_MakeCurrent(window, gl);
+  const WindowOwner window(SDL_CreateWindow(
+      options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, options.width, options.height,
+      SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN));
+  if (!window) return fail("could not create the window");
+  const std::optional<SDL_SysWMinfo> system = window_system_info(window.get());
+  // On X11 the window is sized in device pixels and everything is drawn in
+  // logical ones (elsewhere SDL scales through the drawable size).
+  const float x11_scale = x11_desktop_scale(system);
+  if (x11_scale != 1.0f)
+    SDL_SetWindowSize(window.get(), device_pixels(options.width, x11_scale), device_pixels(options.height, x11_scale));
+  SDL_SetWindowMinimumSize(window.get(), device_pixels(options.min_width, x11_scale),
+                           device_pixels(options.min_height, x11_scale));
+  let_window_manager_place(system);
+  set_window_icon(window.get(), system, options.icon_path);
+
+  // Its OpenGL context, with vertical sync.
+  const GlContext gl(window.get());
+  if (!gl.gl) return fail("could not create the OpenGL context");
+  SDL_GL_MakeCurrent(window.get(), gl.gl);
   SDL_GL_SetSwapInterval(1);
 
-  IMGUI_CHECKVERSION();
-  font_thread.join();
-  ImGui::CreateContext(atlas.get());
+  // ImGui, with the fonts at the window's pixel scale.
+  fonts.wait();
+  const ImGuiSession imgui(window.get(), gl.gl, atlas.get());
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // nothing of the GUI is stored between runs
   io.LogFilename = nullptr;
@@ -229,125 +609,25 @@ int run_launcher(const WindowOptions& options, const CreateApp& create_app) {
   ImGui::StyleColorsDark();
   ImGui::GetStyle().ItemSpacing = ImVec2(8.0f, 3.0f);
   int window_w = 0, window_h = 0, drawable_w = 0, drawable_h = 0;
-  SDL_GetWindowSize(window, &window_w, &window_h);
-  SDL_GL_GetDrawableSize(window, &drawable_w, &drawable_h);
-  const float pixel_scale = window_w > 0 ? static_cast<float>(drawable_w) / static_cast<float>(window_w) : 1.0f;
+  SDL_GetWindowSize(window.get(), &window_w, &window_h);
+  SDL_GL_GetDrawableSize(window.get(), &drawable_w, &drawable_h);
+  const float pixel_scale =
+      x11_scale * (window_w > 0 ? static_cast<float>(drawable_w) / static_cast<float>(window_w) : 1.0f);
   if (pixel_scale != kAssumedScale) build_font_atlas(*atlas, pixel_scale);
   use_fonts(io, pixel_scale);
-  ImGui_ImplSDL2_InitForOpenGL(window, gl);
-  ImGui_ImplOpenGL3_Init("#version 130");
 
-  SdlPlatform platform(window);
-  std::unique_ptr<LauncherApp> app = create_app(platform);
+  // The application, then the frames until the window closes.
+  SdlPlatform platform(window.get());
+  FrameRoutine frame = services.create(platform);
+  // The tray's toolkit installs its own display-loss handler when it starts;
+  // ours replaces it, so the message is written and the files removed.
+  if (system && system->subsystem == SDL_SYSWM_X11) XSetIOErrorHandler(&on_display_lost);
+  EventLoop(window.get(), display_connection(system), x11_scale, platform, services, observer).run(frame);
 
-  std::uint64_t last_presented = 0;
-  [[maybe_unused]] std::uint64_t frame_number = 0;
-  int frames_owed = 1;  // the first frame
-  // The pointer as the window's own events place it. The ImGui backend asks
-  // X11 for the global pointer instead, which can lag behind synthetic or
-  // remote input; the events are always right.
-  std::optional<ImVec2> pointer;
-  bool running = true;
-  while (running) {
-    pump_tray_events();
-
-    // Sleep until input, the requested repaint, or the next tray slice.
-    auto timeout = kTraySlice;
-    if (const auto due = platform.repaint_due()) {
-      // Rounded up: waking a fraction of a millisecond early would spin
-      // through zero-length waits until the deadline.
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - Clock::now());
-      timeout = std::clamp(left, std::chrono::milliseconds(0), kTraySlice);
-    }
-    if (frames_owed > 0 || has_menu_events()) timeout = std::chrono::milliseconds(0);
-
-    bool close_requested = false;
-    bool had_input = false;
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, static_cast<int>(timeout.count()))) {
-      do {
-        ImGui_ImplSDL2_ProcessEvent(&event);
-        had_input = true;
-        if (event.type == SDL_QUIT) close_requested = true;
-        if (event.type == SDL_MOUSEMOTION) pointer = ImVec2(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
-        if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP)
-          pointer = ImVec2(static_cast<float>(event.button.x), static_cast<float>(event.button.y));
-        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_LEAVE) pointer.reset();
-        if (event.type == SDL_WINDOWEVENT) {
-          if (event.window.event == SDL_WINDOWEVENT_CLOSE) close_requested = true;
-          if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-              event.window.event == SDL_WINDOWEVENT_SHOWN)
-            platform.mark_exposed();
-        }
-      } while (SDL_PollEvent(&event));
-    }
-
-    const auto due = platform.repaint_due();
-    const bool repaint_due = due && Clock::now() >= *due;
-    if (!(had_input || repaint_due || frames_owed > 0 || (has_menu_events() && app->eula_is_accepted))) continue;
-    // A press and its release that arrive together are seen over two frames
-    // (the release one frame late), and what the click changed is drawn in
-    // the frame after that: input earns two more frames.
-    frames_owed = had_input ? 2 : std::max(0, frames_owed - 1);
-
-    const bool was_visible = platform.window_visible();
-    platform.begin_frame(close_requested);
-    if (was_visible) {
-      ImGui_ImplOpenGL3_NewFrame();
-      // The renderer has its copy of the font pixels now.
-      if (io.Fonts->TexPixelsRGBA32) io.Fonts->ClearTexData();
-      ImGui_ImplSDL2_NewFrame();
-      if (pointer) io.MousePos = *pointer;
-      ImGui::NewFrame();
-      update(*app, platform);
-      ImGui::Render();
-    } else {
-      // Hidden: the frame routine only takes tray events and the update
-      // result; no ImGui frame is built for a window nobody sees.
-      update(*app, platform);
-    }
-    ++frame_number;
-#ifdef ORVANE_E2E_FRAME_REPORT
-    report_e2e("frame", frame_number);
-#endif
-    running = platform.apply_commands();
-    if (platform.window_visible() != was_visible) frames_owed = std::max(frames_owed, 1);
-
-    // Draw and present only what changed, and nothing while hidden.
-    if (running && was_visible && platform.window_visible()) {
-      ImDrawData* data = ImGui::GetDrawData();
-      const std::uint64_t print = fingerprint(data);
-      if (platform.take_exposed() || print != last_presented) {
-        SDL_GL_GetDrawableSize(window, &drawable_w, &drawable_h);
-        glViewport(0, 0, drawable_w, drawable_h);
-        glClearColor(12.0f / 255.0f, 12.0f / 255.0f, 12.0f / 255.0f, 180.0f / 255.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        ImGui_ImplOpenGL3_RenderDrawData(data);
-        SDL_GL_SwapWindow(window);
-        last_presented = print;
-#ifdef ORVANE_E2E_FRAME_REPORT
-        report_e2e("presented", frame_number);
-#endif
-#ifdef ORVANE_EXIT_AFTER_FIRST_FRAME
-        // Benchmark build only: the process reports when its first frame is
-        // on screen (on the monotonic clock) and ends.
-        glFinish();
-        report_first_frame();
-        platform.exit_process(0);
-#endif
-      }
-    }
-  }
-
-  app.reset();
+  // The application goes while its textures can still be released.
+  frame = nullptr;
   platform.set_gl_alive(false);
-  remove_tray_files();
-  ImGui_ImplOpenGL3_Shutdown();
-  ImGui_ImplSDL2_Shutdown();
-  ImGui::DestroyContext();
-  SDL_GL_DeleteContext(gl);
-  SDL_DestroyWindow(window);
-  SDL_Quit();
+  if (g_remove_files) g_remove_files();
   return 0;
 }
 

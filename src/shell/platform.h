@@ -18,6 +18,7 @@ class Platform {
   // Window (viewport) commands; they take effect after the current frame.
   virtual void set_visible(bool visible) = 0;
   virtual void focus() = 0;
+  virtual void minimize() = 0;      // iconifies the window through the window manager
   virtual void cancel_close() = 0;  // keeps the window open after a close request
   virtual void close() = 0;         // ends the event loop normally
 

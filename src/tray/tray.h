@@ -1,8 +1,11 @@
 #pragma once
 // The notification-area icon and its menu (GTK 3 + AppIndicator, loaded at
 // run time so the launcher runs without them).
+#include <poll.h>
+
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,9 +39,15 @@ std::unique_ptr<TrayIcon> create_tray_icon(std::vector<TrayMenuItem> menu, const
 // The menu, the decoded app icon and the tray, as the creation routine builds them.
 std::unique_ptr<TrayIcon> build_tray(const std::vector<GameEntry>& games);
 
-// Processes pending desktop-toolkit events without waiting, so menu clicks
-// reach the menu-event queue. Called every turn of the event loop.
-void pump_tray_events();
+// The tray's share of the event loop's wait, so a menu click, a hover in a
+// menu the launcher draws itself or a toolkit timer wakes the loop at once.
+// prepare_tray_wait appends the file descriptors the desktop toolkit wants
+// watched and lowers `timeout_ms` (-1: no limit) to its next timer; after
+// the wait, finish_tray_wait takes the same entries with their `revents`,
+// runs what is ready and returns true when a menu item was clicked. Without
+// a tray both do nothing. GUI thread only, always in pairs.
+void prepare_tray_wait(std::vector<pollfd>& fds, int& timeout_ms);
+bool finish_tray_wait(std::span<pollfd> fds);
 
 // Removes whatever the tray wrote to disk; safe to call more than once and
 // from the exit path.

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "shell/dynamic_library.h"
 #include "tray/menu_events.h"
@@ -19,6 +21,7 @@ struct GErrorRecord;
 struct GtkWidgetHandle;
 struct GdkPixbufHandle;
 struct AppIndicatorHandle;
+struct GMainContextHandle;
 
 using gboolean = int;
 using GCallback = void (*)();
@@ -38,6 +41,13 @@ constexpr int kTrayIconSize = 256;
 struct GtkApi {
   // libglib-2.0 and libgio-2.0
   void (*g_error_free)(GErrorRecord*);
+  GMainContextHandle* (*g_main_context_default)();
+  gboolean (*g_main_context_acquire)(GMainContextHandle*);
+  void (*g_main_context_release)(GMainContextHandle*);
+  gboolean (*g_main_context_prepare)(GMainContextHandle*, int*);
+  int (*g_main_context_query)(GMainContextHandle*, int, int*, pollfd*, int);
+  gboolean (*g_main_context_check)(GMainContextHandle*, int, pollfd*, int);
+  void (*g_main_context_dispatch)(GMainContextHandle*);
   void* (*g_bus_get_sync)(int, void*, GErrorRecord**);
   void (*g_dbus_connection_set_exit_on_close)(void*, gboolean);
   // libgobject-2.0
@@ -55,8 +65,6 @@ struct GtkApi {
   // libgtk-3
   void (*gtk_disable_setlocale)();
   gboolean (*gtk_init_check)(int*, char***);
-  gboolean (*gtk_events_pending)();
-  gboolean (*gtk_main_iteration_do)(gboolean);
   GtkWidgetHandle* (*gtk_menu_new)();
   GtkWidgetHandle* (*gtk_menu_item_new_with_label)(const char*);
   GtkWidgetHandle* (*gtk_image_menu_item_new_with_label)(const char*);
@@ -89,6 +97,14 @@ bool load_api(GtkApi& api) {
 
   bool ok = true;
   ok &= resolve(glib, "g_error_free", api.g_error_free);
+  // GLib's GPollFD has the layout of poll(2)'s pollfd on Unix.
+  ok &= resolve(glib, "g_main_context_default", api.g_main_context_default);
+  ok &= resolve(glib, "g_main_context_acquire", api.g_main_context_acquire);
+  ok &= resolve(glib, "g_main_context_release", api.g_main_context_release);
+  ok &= resolve(glib, "g_main_context_prepare", api.g_main_context_prepare);
+  ok &= resolve(glib, "g_main_context_query", api.g_main_context_query);
+  ok &= resolve(glib, "g_main_context_check", api.g_main_context_check);
+  ok &= resolve(glib, "g_main_context_dispatch", api.g_main_context_dispatch);
   ok &= resolve(gio, "g_bus_get_sync", api.g_bus_get_sync);
   ok &= resolve(gio, "g_dbus_connection_set_exit_on_close", api.g_dbus_connection_set_exit_on_close);
   ok &= resolve(gobject, "g_object_ref_sink", api.g_object_ref_sink);
@@ -103,8 +119,6 @@ bool load_api(GtkApi& api) {
   ok &= resolve(pixbuf, "gdk_pixbuf_scale_simple", api.gdk_pixbuf_scale_simple);
   ok &= resolve(gtk, "gtk_disable_setlocale", api.gtk_disable_setlocale);
   ok &= resolve(gtk, "gtk_init_check", api.gtk_init_check);
-  ok &= resolve(gtk, "gtk_events_pending", api.gtk_events_pending);
-  ok &= resolve(gtk, "gtk_main_iteration_do", api.gtk_main_iteration_do);
   ok &= resolve(gtk, "gtk_menu_new", api.gtk_menu_new);
   ok &= resolve(gtk, "gtk_menu_item_new_with_label", api.gtk_menu_item_new_with_label);
   ok &= resolve(gtk, "gtk_image_menu_item_new_with_label", api.gtk_image_menu_item_new_with_label);
@@ -128,6 +142,13 @@ struct GtkState {
   bool attempted = false;
   bool ready = false;
   GtkApi api{};
+  // One turn of GLib's default main context, split around the loop's wait.
+  int wait_priority = 0;
+  std::size_t wait_first = 0;  // where GLib's entries start in the loop's list
+  int wait_count = 0;          // how many GLib asked for
+  bool waiting = false;        // the context is acquired and prepared
+  bool clicked = false;        // a menu item was activated since the last wait
+  GMainContextHandle* context = nullptr;  // GLib's default context, which GTK runs on
 };
 
 GtkState& gtk_state() {
@@ -144,6 +165,7 @@ const GtkApi* ready_api() {
       // changing how every printf and strtod in the launcher treats numbers.
       state.api.gtk_disable_setlocale();
       state.ready = state.api.gtk_init_check(nullptr, nullptr) != 0;
+      state.context = state.api.g_main_context_default();
     }
   }
   return state.ready ? &state.api : nullptr;
@@ -194,6 +216,7 @@ std::vector<std::uint8_t> packed_pixels(const GtkApi& api, GdkPixbufHandle* pixb
 
 void on_item_activate(void* /*menu_item*/, void* item_id) {
   push_menu_event(*static_cast<const std::string*>(item_id));
+  gtk_state().clicked = true;
 }
 
 void free_item_id(void* item_id, void* /*closure*/) { delete static_cast<std::string*>(item_id); }
@@ -311,10 +334,38 @@ std::unique_ptr<TrayIcon> create_tray_icon(std::vector<TrayMenuItem> menu_items,
   return tray;
 }
 
-void pump_tray_events() {
+void prepare_tray_wait(std::vector<pollfd>& fds, int& timeout_ms) {
   GtkState& state = gtk_state();
-  if (!state.ready) return;
-  while (state.api.gtk_events_pending()) state.api.gtk_main_iteration_do(0);
+  if (!state.ready || state.waiting) return;
+  const GtkApi& api = state.api;
+  if (!api.g_main_context_acquire(state.context)) return;  // the default context belongs to another thread
+  state.waiting = true;
+  // A source that is ready already (prepare returns true) needs no wait.
+  if (api.g_main_context_prepare(state.context, &state.wait_priority)) timeout_ms = 0;
+  state.wait_first = fds.size();
+  int glib_timeout = -1;
+  int needed = 0;
+  for (;;) {
+    const int room = static_cast<int>(fds.size() - state.wait_first);
+    needed = api.g_main_context_query(state.context, state.wait_priority, &glib_timeout, fds.data() + state.wait_first, room);
+    if (needed <= room) break;
+    fds.resize(state.wait_first + static_cast<std::size_t>(needed));
+  }
+  fds.resize(state.wait_first + static_cast<std::size_t>(needed));
+  state.wait_count = needed;
+  if (glib_timeout >= 0 && (timeout_ms < 0 || glib_timeout < timeout_ms)) timeout_ms = glib_timeout;
+}
+
+bool finish_tray_wait(std::span<pollfd> fds) {
+  GtkState& state = gtk_state();
+  if (!state.waiting) return false;
+  const GtkApi& api = state.api;
+  state.waiting = false;
+  const bool complete = fds.size() >= state.wait_first + static_cast<std::size_t>(state.wait_count);
+  if (complete && api.g_main_context_check(state.context, state.wait_priority, fds.data() + state.wait_first, state.wait_count))
+    api.g_main_context_dispatch(state.context);
+  api.g_main_context_release(state.context);
+  return std::exchange(state.clicked, false);
 }
 
 }  // namespace orvane

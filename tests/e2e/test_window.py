@@ -25,9 +25,10 @@ class WindowTest(unittest.TestCase):
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": "/nonexistent"}
         r = subprocess.run([default_binary()], env=env, capture_output=True, text=True, timeout=30)
         self.assertEqual(r.returncode, 1)
-        # (libwayland may complain first about the missing runtime folder.)
-        self.assertTrue(r.stderr.endswith("\n"))
-        self.assertTrue(r.stderr.splitlines()[-1].startswith("Error: "), r.stderr)
+        # Our one line and nothing else: no display back-end that the session
+        # does not offer is probed (Wayland's would complain about the missing
+        # runtime folder).
+        self.assertEqual(r.stderr, "Error: could not open a window: no X11 or Wayland display is available\n")
         self.assertEqual(r.stdout, "")
 
 

@@ -1,5 +1,6 @@
 #pragma once
-// A LauncherApp driven frame by frame, headless: no tray, no network, the
+// A LauncherApp driven frame by frame, headless: a stand-in tray icon (or
+// none), no network, the
 // update channel's sending end in the test's hands and a private
 // configuration folder.
 #include <cstdlib>
@@ -36,11 +37,19 @@ class TempConfigHome {
   std::optional<std::string> old_;
 };
 
+// Stands for a notification-area icon that was created.
+struct FakeTray : TrayIcon {};
+
+enum class WithTray { Yes, No };
+
 class AppFixture {
  public:
-  explicit AppFixture(bool accepted, ImVec2 display = ImVec2(1280, 720)) : ui(display) {
+  explicit AppFixture(bool accepted, ImVec2 display = ImVec2(1280, 720), WithTray tray = WithTray::Yes) : ui(display) {
     CreationServices services;
-    services.build_tray = [](const std::vector<GameEntry>&) { return std::unique_ptr<TrayIcon>(); };
+    services.build_tray = [tray](const std::vector<GameEntry>&) -> std::unique_ptr<TrayIcon> {
+      if (tray == WithTray::No) return nullptr;
+      return std::make_unique<FakeTray>();
+    };
     services.read_acceptance = [accepted] { return accepted; };
     services.start_update_check = [this]() -> std::optional<UpdateReceiver> {
       auto [tx, rx] = UpdateChannel::make();
@@ -53,6 +62,7 @@ class AppFixture {
   // One frame of the frame routine; the platform's close request holds for
   // this frame only.
   void frame() {
+    platform.repaint_after.reset();
     ui.frame([this] { update(*app, platform); });
     platform.close_request = false;
     platform.end_frame();
@@ -61,6 +71,7 @@ class AppFixture {
     for (int i = 0; i < n; ++i) frame();
   }
   void click(ImVec2 at) {
+    platform.repaint_after.reset();
     ui.click(at, [this] { update(*app, platform); });
     platform.end_frame();
   }

@@ -26,6 +26,7 @@ class FakePlatform : public Platform {
     pending_visible = visible;
   }
   void focus() override { commands.push_back("focus"); }
+  void minimize() override { commands.push_back("minimize"); }
   void cancel_close() override { commands.push_back("cancel_close"); }
   void close() override { commands.push_back("close"); }
   bool close_requested() const override { return close_request; }
@@ -35,7 +36,10 @@ class FakePlatform : public Platform {
     if (pending_visible) visible = *pending_visible;
     pending_visible.reset();
   }
-  void request_repaint_after(std::chrono::nanoseconds delay) override { repaint_after = delay; }
+  // The earliest request of the frame counts, as in the program.
+  void request_repaint_after(std::chrono::nanoseconds delay) override {
+    if (!repaint_after || delay < *repaint_after) repaint_after = delay;
+  }
   std::optional<ImTextureID> upload_texture(const std::string& name, const std::uint8_t*, std::uint32_t width,
                                             std::uint32_t height) override;
   void release_texture(ImTextureID id) override;

@@ -413,6 +413,17 @@ TEST_F(CloseConfirm, MinimiseLightsUpUnderThePointerAndHidesTheWindow) {
   EXPECT_EQ(f.platform.commands, (std::vector<std::string>{"cancel_close", "invisible"}));
 }
 
+TEST_F(CloseConfirm, MinimiseWithoutATrayIconMinimisesInsteadOfHiding) {
+  // Hidden with no icon to bring it back, the window would be lost.
+  AppFixture f(true, ImVec2(1280, 720), WithTray::No);
+  f.request_close();
+  const DialogLayout g = layout();
+  f.click(centre(g.left_min, g.left_max));
+  EXPECT_FALSE(f.app->close_dialog_open);
+  EXPECT_EQ(f.platform.commands, (std::vector<std::string>{"cancel_close", "minimize"}));
+  EXPECT_TRUE(f.platform.window_visible());
+}
+
 TEST_F(CloseConfirm, QuitKeepsItsColourAndEndsTheGamesThenTheProcess) {
   AppFixture f(true);
   const pid_t game = fork();

@@ -50,9 +50,11 @@ TEST_F(FrameRoutine, TwoTrayEventsAreHandledInTwoFrames) {
   f.frame();
   EXPECT_EQ(f.platform.commands, (std::vector<std::string>{"visible", "focus"}));
   EXPECT_TRUE(f.app->status_message.empty());
+  EXPECT_EQ(f.platform.repaint_after, 0ns);  // the next one at once, not in 250 ms
   f.frame();
   EXPECT_EQ(f.app->status_message, "Quillmarch (pas encore implémenté)");
   EXPECT_FALSE(has_menu_events());
+  EXPECT_EQ(f.platform.repaint_after, 250ms);
 }
 
 TEST_F(FrameRoutine, QuitQueuedDuringTheGateEndsTheLauncherRightAfterAcceptance) {

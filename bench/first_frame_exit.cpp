@@ -1,0 +1,26 @@
+// The start-up benchmark's build: it reports when its first frame is on the
+// screen (on the monotonic clock) and ends there.
+#include <GL/gl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "main/sdl_platform.h"
+#include "tray/tray.h"
+
+namespace orvane {
+
+LoopObserver program_loop_observer() {
+  return {nullptr, [](std::uint64_t) {
+            glFinish();
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            std::printf("first frame presented at %lld.%09ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec);
+            remove_tray_files();
+            std::fflush(nullptr);
+            _exit(0);
+          }};
+}
+
+}  // namespace orvane

@@ -1,0 +1,107 @@
+"""A 2x desktop, on X11 (Xft.dpi: 192 on the root window, as a desktop's
+settings daemon publishes it) and on Wayland (weston at scale 2): the window
+is 1280 x 720 logical pixels, 2560 x 1440 device pixels, laid out exactly as
+at 1x, with text rasterised at 2x rather than enlarged."""
+import subprocess
+import unittest
+
+from harness import Desktop, keep_screenshot, wait_for
+from test_gate_and_close import ACCENT, AGREEMENT_AT, BACKGROUND, BOX, PARKED_AT, TOP_BAR, Checks
+from wayland_desktop import WaylandDesktop
+
+SIDEBAR = (18, 18, 22)
+TITLE_PANEL = (3, 3, 7)
+# Flat fills of the main view at 1x: the top bar, the action button, the side
+# bar and the game title's panel.
+MAIN_VIEW_FILLS = [((600, 10), TOP_BAR), ((1000, 50), TOP_BAR), ((160, 580), ACCENT), ((300, 640), ACCENT),
+                   ((60, 400), SIDEBAR), ((200, 120), TITLE_PANEL)]
+GATE_FILLS = [((5, 5), BACKGROUND), ((290, 80), BOX), ((640, 640), BOX)]
+# The game's title, 22 px text at 1x.
+TITLE_TEXT = (300, 83, 420, 108)
+
+
+def fills_drawn(fills):
+    """A capture predicate: every fill at its doubled place (a loaded machine
+    may still be drawing the first frame, or be half-way through a swap)."""
+    return lambda shot: all(shot.pixel(2 * x, 2 * y) == colour for (x, y), colour in fills)
+
+
+def text_sharpness(shot, x0, y0, x1, y1):
+    """Two measures of text in a 2x screenshot (box given at 1x): the share
+    of 2 x 2 pixel blocks on the text that are not one colour (0 when 1x text
+    was enlarged pixel by pixel), and the steepest step between neighbours
+    against the region's contrast (about half when it was enlarged smoothly)."""
+    def light(x, y):
+        return max(shot.pixel(x, y))
+    region = [(x, y) for y in range(2 * y0, 2 * y1) for x in range(2 * x0, 2 * x1)]
+    values = [light(x, y) for x, y in region]
+    contrast = max(values) - min(values)
+    blocks = mixed = 0
+    for y in range(2 * y0, 2 * y1, 2):
+        for x in range(2 * x0, 2 * x1, 2):
+            block = [light(x + dx, y + dy) for dy in (0, 1) for dx in (0, 1)]
+            if max(block) > 100:
+                blocks += 1
+                mixed += max(block) - min(block) > 8
+    step = max(abs(light(x + 1, y) - light(x, y)) for x, y in region if x + 1 < 2 * x1)
+    return mixed / max(blocks, 1), step / max(contrast, 1)
+
+
+class DoubledChecks(Checks):
+    def assertFillsAt2x(self, shot, fills):
+        self.assertEqual((shot.width, shot.height), (2560, 1440))
+        for (x, y), colour in fills:
+            for dx, dy in ((0, 0), (1, 0), (0, 1), (1, 1)):
+                self.assertColour(shot, 2 * x + dx, 2 * y + dy, colour)
+
+    def assertTextAt2x(self, shot):
+        mixed, step = text_sharpness(shot, *TITLE_TEXT)
+        self.assertGreater(mixed, 0.4, "the text looks enlarged pixel by pixel")
+        self.assertGreater(step, 0.75, "the text looks enlarged smoothly")
+
+
+class X11At2xTest(DoubledChecks):
+    def test_xft_dpi_192_doubles_the_window_and_keeps_the_layout(self):
+        with Desktop(width=2800, height=1600) as desktop:
+            subprocess.run(["xrdb", "-merge"], input="Xft.dpi: 192\n", text=True, env=desktop.env, check=True)
+            with desktop.start() as launcher:
+                launcher.wait_window()
+                self.assertEqual(launcher.geometry()[2:], (2560, 1440))
+                launcher.hover(*(2 * c for c in PARKED_AT))
+                self.assertFillsAt2x(launcher.capture_until(fills_drawn(GATE_FILLS)), GATE_FILLS)
+
+                # The pointer lands where it is at 1x: the agreement scrolls
+                # under it and the accept button at (812, 604) takes the click.
+                launcher.scroll_down(*(2 * c for c in AGREEMENT_AT), clicks=60)
+                launcher.capture_until(lambda s: s.pixel(2 * 900, 2 * 590) == ACCENT)
+                launcher.click(2 * 812, 2 * 604)
+                self.assertEqual(wait_for(desktop.read_marker, 5), b"1")
+                launcher.hover(*(2 * c for c in PARKED_AT))
+                shot = launcher.capture_until(fills_drawn(MAIN_VIEW_FILLS), name="x11-2x.png")
+                keep_screenshot(shot.path, "x11-2x-main.png")
+                self.assertFillsAt2x(shot, MAIN_VIEW_FILLS)
+                self.assertTextAt2x(shot)
+
+                # The minimum size is doubled too.
+                launcher.resize(2000, 1200)
+                self.assertEqual(launcher.geometry()[2:], (2560, 1440))
+                self.assertEqual(launcher.stderr(), "")
+
+
+class WaylandAt2xTest(DoubledChecks):
+    def test_weston_at_scale_2_gets_a_2560_by_1440_surface_laid_out_as_at_1x(self):
+        with WaylandDesktop(scale=2) as desktop:
+            desktop.write_marker()
+            with desktop.start() as launcher:
+                launcher.wait_window()
+                self.assertEqual(launcher.geometry()[2:], (1280, 720))  # logical, as weston places it
+                launcher.hover(*PARKED_AT)
+                shot = launcher.capture_until(fills_drawn(MAIN_VIEW_FILLS), name="wayland-2x.png")
+                keep_screenshot(shot.path, "wayland-2x-main.png")
+                self.assertFillsAt2x(shot, MAIN_VIEW_FILLS)
+                self.assertTextAt2x(shot)
+                self.assertEqual(launcher.stderr(), "")
+
+
+if __name__ == "__main__":
+    unittest.main()

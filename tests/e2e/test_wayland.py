@@ -1,0 +1,81 @@
+"""The launcher natively on a Wayland desktop (weston; see wayland_desktop.py):
+the whole path from the licence gate to quitting from the tray, the window's
+decorations, title, app id and minimum size."""
+import unittest
+
+from harness import TITLE, Screenshot, TrayHost, accept_gate, keep_screenshot, wait_for
+from test_gate_and_close import (BOX, MINIMISE_AT, PARKED_AT, QUIT, Checks, main_view_drawn,
+                                 question_drawn)
+from wayland_desktop import WaylandDesktop, drag_corner, screenshooter
+
+OPEN_LABEL = "Ouvrir Orvane Studio Launcher"
+QUIT_LABEL = "Quitter"
+
+
+def gate_drawn(shot):
+    return shot.pixel(640, 640) == BOX
+
+
+class WaylandTest(Checks):
+    def test_gate_accept_close_question_minimise_show_from_the_tray_and_quit(self):
+        with WaylandDesktop(dbus=True) as desktop, TrayHost(desktop) as host, desktop.start() as launcher:
+            # A Wayland surface of weston's (there is no Xwayland here, so an
+            # X11 window could not show up at all), with its title and app id.
+            launcher.wait_window()
+            self.assertEqual((launcher.window["title"], launcher.window["app_id"]),
+                             (TITLE, "orvane-studio-launcher"))
+            self.assertEqual(launcher.geometry()[2:], (1280, 720))
+            gate = launcher.capture_until(gate_drawn, name="wayland-gate.png")
+            keep_screenshot(gate.path, "wayland-gate.png")
+            self.assertGateShown(gate)
+
+            # libdecor's title bar above it: not weston's background, with
+            # the title written in light pixels.
+            bar = launcher.decoration(desktop.tmp + "/wayland-title-bar.png")
+            keep_screenshot(bar, "wayland-title-bar.png")
+            bar = Screenshot(bar)
+            light = [p for p in bar.region(0, 0, bar.width, bar.height) if min(p) > 200]
+            self.assertGreater(len(light), 100, "no title drawn above the window")
+
+            accept_gate(launcher)
+            self.assertEqual(wait_for(desktop.read_marker, 5), b"1")
+            launcher.hover(*PARKED_AT)
+            self.assertMainViewShown(launcher.capture_until(main_view_drawn, name="wayland-main.png"))
+
+            # The title bar's close button asks; minimise hides the surface.
+            launcher.request_close()
+            question = launcher.capture_until(question_drawn, name="wayland-question.png")
+            keep_screenshot(question.path, "wayland-question.png")
+            self.assertColour(question, 660, 410, QUIT)
+            self.assertColour(question, 640, 380, BOX)
+            screenshooter(desktop, desktop.tmp + "/screenshooter")  # weston's own view of it, for a person
+            launcher.click(*MINIMISE_AT)
+            self.assertTrue(wait_for(lambda: not launcher.is_viewable(), 5), "the window is still shown")
+            self.assertTrue(launcher.running())
+
+            # The tray brings it back, drawn; its quit entry ends the program.
+            host.click(OPEN_LABEL)
+            self.assertTrue(wait_for(launcher.is_viewable, 5), "the window did not come back")
+            launcher.hover(*PARKED_AT)
+            self.assertMainViewShown(launcher.capture_until(main_view_drawn, name="wayland-shown.png"))
+            host.click(QUIT_LABEL)
+            self.assertEqual(launcher.wait_exit(10), 0)
+            self.assertEqual(launcher.stdout(), "")
+            self.assertEqual(launcher.stderr(), "")
+
+    def test_the_minimum_size_holds_when_the_window_is_resized_by_hand(self):
+        with WaylandDesktop() as desktop:
+            desktop.write_marker()
+            with desktop.start() as launcher:
+                launcher.wait_window()
+                # Growing works, so the corner was really taken...
+                drag_corner(launcher, 120, 0)  # (the output has no room below)
+                self.assertTrue(wait_for(lambda: launcher.geometry()[2:] == (1400, 720), 5), launcher.geometry())
+                # ...and shrinking stops at 1280 x 720.
+                drag_corner(launcher, -400, -300)
+                self.assertTrue(wait_for(lambda: launcher.geometry()[2:] == (1280, 720), 5), launcher.geometry())
+                self.assertMainViewShown(launcher.capture_until(main_view_drawn))
+
+
+if __name__ == "__main__":
+    unittest.main()
