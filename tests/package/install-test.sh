@@ -20,6 +20,7 @@ if dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q "installed"; then
 fi
 
 work=$(mktemp -d)
+started_at=$(date +%s)
 dpkg-query -W -f='${Package}\n' | sort > "$work/before"
 started=no
 restore() {
@@ -64,4 +65,4 @@ if [ -n "$left" ]; then
   echo "install-test: left after purge:$left" >&2
   exit 1
 fi
-echo "install-test: purged; none of the package's files is left"
+echo "install-test: purged; none of the package's files is left ($(($(date +%s) - started_at)) s)"
