@@ -17,6 +17,9 @@ Written files (relative to the repository root):
   assets/branding/eu_ai_label.png     512x512    "AI-assisted" disclosure badge
   assets/games/quillmarch/icon.png    1024x1024  Quillmarch game icon
   assets/games/quillmarch/background.png 1344x768 Quillmarch key art
+  packaging/icons/hicolor/NxN/apps/orvane-studio-launcher.png
+                                      the desktop's icon theme entries, N in
+                                      16, 22, 24, 32, 48, 64, 128, 256, 512
 """
 
 import io
@@ -34,6 +37,8 @@ FONT = "DejaVu Sans"
 ACCENT = (64, 200, 220)
 ICON_DARK = (18, 18, 22)
 ICO_SIZES = (16, 24, 32, 48, 64, 128, 256)
+# Sizes of the hicolor theme entries that the packages install.
+THEME_SIZES = (16, 22, 24, 32, 48, 64, 128, 256, 512)
 
 
 # --------------------------------------------------------------------------
@@ -1112,6 +1117,11 @@ def main():
     write_file(root, "assets/games/quillmarch/icon.png", png_bytes(render_quillmarch_icon()))
     write_file(root, "assets/games/quillmarch/background.png",
                png_bytes(render_quillmarch_background()))
+    # Each theme size is drawn at that size (the small emblem stays legible),
+    # never scaled down from the large picture.
+    for s in THEME_SIZES:
+        write_file(root, "packaging/icons/hicolor/%dx%d/apps/orvane-studio-launcher.png" % (s, s),
+                   png_bytes(render_app_icon(s)))
 
 
 if __name__ == "__main__":

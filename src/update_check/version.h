@@ -6,10 +6,12 @@
 #include <optional>
 #include <string_view>
 
+#include "current_version.h"
+
 namespace orvane {
 
-// The version of this build of the launcher.
-inline constexpr std::string_view CURRENT_VERSION = "0.0.1";
+// The version of this build of the launcher (project(VERSION) in CMakeLists.txt).
+inline constexpr std::string_view CURRENT_VERSION = ORVANE_CURRENT_VERSION;
 
 struct Version {
   std::uint32_t major = 0;
