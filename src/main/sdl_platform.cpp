@@ -340,14 +340,18 @@ void let_window_manager_place(const std::optional<SDL_SysWMinfo>& info) {
   XFree(hints);
 }
 
-// Xlib ends the process when the display goes away; before it does, say so
-// and leave nothing behind. Only async-signal-safe calls here.
-int on_display_lost(Display*) {
+// When the display goes away the launcher says so, leaves nothing behind
+// and ends with status 1. Only async-signal-safe calls here: Xlib calls it
+// from inside its own error handling.
+[[noreturn]] void end_for_lost_display() {
   static constexpr char kMessage[] = "Error: the connection to the display was lost\n";
   [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
   if (g_remove_files) g_remove_files();
   _exit(1);
 }
+
+// Xlib would end the process itself, silently.
+int on_display_lost(Display*) { end_for_lost_display(); }
 
 // A cheap fingerprint of what a frame would draw, so unchanged frames are
 // neither rendered nor presented.
@@ -430,6 +434,17 @@ class EventLoop {
     if (display_.wayland && !wayland_reading) timeout = 0;
     if (poll(fds_.data(), fds_.size(), timeout) < 0 && errno != EINTR) SDL_Delay(static_cast<Uint32>(timeout));
     if (wayland_reading) wl_display_cancel_read(display_.wayland);  // SDL reads the events itself
+    // A lost display is noticed here, before the tray's toolkit runs: it
+    // talks to the same display and would end the process with a message of
+    // its own. On X11 Xlib notices while SDL reads and calls
+    // on_display_lost; on Wayland SDL's read leaves an error on the display.
+    if (display_.fd >= 0 && fds_.front().revents != 0) {
+      if (fds_.front().revents & (POLLHUP | POLLERR)) end_for_lost_display();
+      if (display_.wayland) {
+        SDL_PumpEvents();
+        if (wl_display_get_error(display_.wayland) != 0) end_for_lost_display();
+      }
+    }
     return services_.finish_wait && services_.finish_wait(fds_);
   }
 

@@ -76,6 +76,15 @@ class WaylandTest(Checks):
                 self.assertTrue(wait_for(lambda: launcher.geometry()[2:] == (1280, 720), 5), launcher.geometry())
                 self.assertMainViewShown(launcher.capture_until(main_view_drawn))
 
+    def test_when_the_compositor_goes_away_it_says_so_and_exits_1(self):
+        with WaylandDesktop() as desktop:
+            desktop.write_marker()
+            with desktop.start() as launcher:
+                launcher.wait_window()
+                desktop.weston.kill()
+                self.assertEqual(launcher.wait_exit(10), 1)
+                self.assertEqual(launcher.stderr(), "Error: the connection to the display was lost\n")
+
 
 if __name__ == "__main__":
     unittest.main()
