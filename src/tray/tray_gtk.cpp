@@ -48,7 +48,6 @@ constexpr int kGBusTypeSession = 2;
 constexpr int kGdkColorspaceRgb = 0;
 constexpr int kGdkInterpBilinear = 2;
 constexpr GType kGTypeObject = 20 << 2;  // G_TYPE_OBJECT
-constexpr int kAppIndicatorCategoryApplicationStatus = 0;
 constexpr int kAppIndicatorStatusActive = 1;
 
 constexpr const char* kIndicatorId = "orvane-studio-launcher";
