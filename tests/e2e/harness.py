@@ -322,6 +322,8 @@ class Launcher:
         previous = None
         deadline = time.monotonic() + timeout
         while self.running() and time.monotonic() < deadline:
+            if not self.is_viewable():
+                return  # hidden by the input: nothing left to settle
             current = Screenshot(self.screenshot(path))._rgb
             if current == previous:
                 return
