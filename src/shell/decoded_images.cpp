@@ -28,9 +28,18 @@ struct Pending {
 // the promises. `next` is the first picture nobody has claimed: the worker
 // and the main thread (for a picture it needs before the worker got to it)
 // both claim through it.
+//
+// The worker keeps at most kLookAhead pictures decoded and not yet taken for
+// the last time, so the pictures waiting for their uploads do not all sit in
+// memory at once (4 MiB each for most). It waits for room before it claims a
+// picture, never after, so the main thread can always claim and decode a
+// picture it needs itself.
 struct DecodeQueue {
+  static constexpr std::size_t kLookAhead = 3;
   std::vector<Pending> items;
   std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> held{0};  // decoded and not yet taken for the last time
+  std::atomic<bool> closing{false};
   std::thread worker;
 };
 
@@ -44,9 +53,15 @@ SharedImage decode_now(std::string_view path) {
 void work(DecodeQueue* q) {
   // Below the main thread, which is bringing up the window meanwhile.
   setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
-  for (std::size_t i = q->next.fetch_add(1); i < q->items.size(); i = q->next.fetch_add(1)) {
+  for (;;) {
+    for (std::size_t n = q->held.load(); n >= DecodeQueue::kLookAhead && !q->closing; n = q->held.load())
+      q->held.wait(n);
+    if (q->closing) return;
+    const std::size_t i = q->next.fetch_add(1);
+    if (i >= q->items.size()) return;
     SharedImage image = decode_now(q->items[i].path);
     stamp("decode", q->items[i].path);
+    ++q->held;
     q->items[i].promise.set_value(std::move(image));
   }
 }
@@ -81,6 +96,7 @@ SharedImage take_decoded(DecodeQueue* q, std::string_view path) {
       std::size_t expected = i;
       if (q->next.load() <= i && q->next.compare_exchange_strong(expected, i + 1)) {
         image = decode_now(path);
+        ++q->held;
         p.promise.set_value(image);
       } else {
         image = p.result.get();
@@ -90,6 +106,8 @@ SharedImage take_decoded(DecodeQueue* q, std::string_view path) {
         // so the last taker's reference is the only one left.
         p.result = {};
         p.promise = std::promise<SharedImage>();
+        --q->held;
+        q->held.notify_one();
       }
       return image;
     }
@@ -97,7 +115,13 @@ SharedImage take_decoded(DecodeQueue* q, std::string_view path) {
   return decode_now(path);
 }
 
+std::size_t pictures_waiting(const DecodeQueue* q) { return q ? q->held.load() : 0; }
+
 void FinishDecoding::operator()(DecodeQueue* q) const {
+  // Pictures nobody took (the tray's, when there is no tray) are not waited for.
+  q->closing = true;
+  ++q->held;  // a change of value wakes a worker waiting for room, which then sees the closing
+  q->held.notify_one();
   if (q->worker.joinable()) q->worker.join();
   delete q;
 }

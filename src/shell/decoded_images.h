@@ -3,6 +3,7 @@
 // it will need; a background thread decodes each of them once while the main
 // thread brings up the window, and every user then takes the same pixels.
 // Without a background decode for a path, it is decoded on the spot.
+#include <cstddef>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -32,6 +33,11 @@ using DecodeQueueHandle = std::unique_ptr<DecodeQueue, FinishDecoding>;
 // Starts decoding on a background thread, in the order given; empty when no
 // thread can be started (every picture is then decoded when it is taken).
 DecodeQueueHandle start_decoding(std::span<const DecodeRequest> requests);
+
+// How many decoded pictures wait for their last taker now. The background
+// thread stays at most three pictures ahead of the takers, so the pictures
+// waiting for their uploads do not all sit in memory at once.
+std::size_t pictures_waiting(const DecodeQueue* queue);
 
 // The picture at `path`: waits for its background decode when `queue` has
 // one, else decodes it now (also with no queue at all). Empty when it does
