@@ -31,6 +31,7 @@
 #include "main/desktop_display.h"
 #include "main/gl_textures.h"
 #include "shell/decoded_images.h"
+#include "shell/display_lost.h"
 #include "shell/fonts.h"
 #include "shell/startup_stamps.h"
 
@@ -340,18 +341,8 @@ void let_window_manager_place(const std::optional<SDL_SysWMinfo>& info) {
   XFree(hints);
 }
 
-// When the display goes away the launcher says so, leaves nothing behind
-// and ends with status 1. Only async-signal-safe calls here: Xlib calls it
-// from inside its own error handling.
-[[noreturn]] void end_for_lost_display() {
-  static constexpr char kMessage[] = "Error: the connection to the display was lost\n";
-  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
-  if (g_remove_files) g_remove_files();
-  _exit(1);
-}
-
 // Xlib would end the process itself, silently.
-int on_display_lost(Display*) { end_for_lost_display(); }
+int on_display_lost(Display*) { end_for_lost_display(g_remove_files); }
 
 // A cheap fingerprint of what a frame would draw, so unchanged frames are
 // neither rendered nor presented.
@@ -439,10 +430,10 @@ class EventLoop {
     // its own. On X11 Xlib notices while SDL reads and calls
     // on_display_lost; on Wayland SDL's read leaves an error on the display.
     if (display_.fd >= 0 && fds_.front().revents != 0) {
-      if (fds_.front().revents & (POLLHUP | POLLERR)) end_for_lost_display();
+      if (fds_.front().revents & (POLLHUP | POLLERR)) end_for_lost_display(g_remove_files);
       if (display_.wayland) {
         SDL_PumpEvents();
-        if (wl_display_get_error(display_.wayland) != 0) end_for_lost_display();
+        if (wl_display_get_error(display_.wayland) != 0) end_for_lost_display(g_remove_files);
       }
     }
     return services_.finish_wait && services_.finish_wait(fds_);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "shell/display_lost.h"
 #include "shell/dynamic_library.h"
 #include "tray/menu_events.h"
 #include "tray/session_bus.h"
@@ -25,6 +26,12 @@ struct GtkWidgetHandle;
 struct GdkPixbufHandle;
 struct AppIndicatorHandle;
 struct GMainContextHandle;
+// GLib's GLogField.
+struct LogField {
+  const char* key;
+  const void* value;
+  std::ptrdiff_t length;  // -1: a NUL-terminated string
+};
 struct GtkStatusIconHandle;
 struct XDisplayHandle;
 
@@ -59,6 +66,8 @@ constexpr int kTrayIconSize = 256;
 struct GtkApi {
   // libglib-2.0 and libgio-2.0
   void (*g_error_free)(GErrorRecord*);
+  void (*g_log_set_writer_func)(int (*)(int, const LogField*, std::size_t, void*), void*, void (*)(void*));
+  int (*g_log_writer_default)(int, const LogField*, std::size_t, void*);
   GMainContextHandle* (*g_main_context_default)();
   gboolean (*g_main_context_acquire)(GMainContextHandle*);
   void (*g_main_context_release)(GMainContextHandle*);
@@ -141,6 +150,8 @@ bool load_api(GtkApi& api) {
 
   bool ok = true;
   ok &= resolve(glib, "g_error_free", api.g_error_free);
+  ok &= resolve(glib, "g_log_set_writer_func", api.g_log_set_writer_func);
+  ok &= resolve(glib, "g_log_writer_default", api.g_log_writer_default);
   // GLib's GPollFD has the layout of poll(2)'s pollfd on Unix.
   ok &= resolve(glib, "g_main_context_default", api.g_main_context_default);
   ok &= resolve(glib, "g_main_context_acquire", api.g_main_context_acquire);
@@ -201,6 +212,29 @@ bool load_api(GtkApi& api) {
   return ok;
 }
 
+// GDK on Wayland ends the process with a message of its own when it is the
+// first to find the display gone ("Error reading events from display: …",
+// "Error flushing display: …"); the launcher's own way out is taken instead,
+// which also removes the tray's files. Every other message goes to GLib's
+// default writer.
+std::string_view log_field(const LogField* fields, std::size_t count, std::string_view key) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!fields[i].key || key != fields[i].key || !fields[i].value) continue;
+    const char* value = static_cast<const char*>(fields[i].value);
+    return fields[i].length < 0 ? std::string_view(value) : std::string_view(value, static_cast<std::size_t>(fields[i].length));
+  }
+  return {};
+}
+
+int write_log(int level, const LogField* fields, std::size_t count, void* default_writer) {
+  const std::string_view message = log_field(fields, count, "MESSAGE");
+  if (log_field(fields, count, "GLIB_DOMAIN") == "Gdk" && message.starts_with("Error") &&
+      message.find("display") != std::string_view::npos)
+    end_for_lost_display(&remove_tray_files);
+  return reinterpret_cast<int (*)(int, const LogField*, std::size_t, void*)>(default_writer)(level, fields, count,
+                                                                                             nullptr);
+}
+
 // GTK state for the process: loaded once, initialised once, on the GUI
 // thread (the one that creates the tray and pumps its events).
 struct GtkState {
@@ -236,6 +270,7 @@ const GtkApi* ready_api(bool without_session_bus) {
       state.api.gtk_disable_setlocale();
       const bool set_bridge_off = without_session_bus && !std::getenv(kNoAtBridge);
       if (set_bridge_off) setenv(kNoAtBridge, "1", 1);
+      state.api.g_log_set_writer_func(&write_log, reinterpret_cast<void*>(state.api.g_log_writer_default), nullptr);
       state.ready = state.api.gtk_init_check(nullptr, nullptr) != 0;
       if (set_bridge_off) unsetenv(kNoAtBridge);
       state.context = state.api.g_main_context_default();
