@@ -65,9 +65,9 @@ void draw_main_layout(LauncherApp& app, Platform& platform, const TextSet& texts
   top += kTopBarHeight;
 
   if (app.update_info) {
-    // Read in place: an answer of any length costs no copy per frame.
-    const std::string& version = app.update_info->version;
-    const std::string& url = app.update_info->download_url;
+    // Fresh copies each frame: the banner never holds on to the state.
+    const std::string version = app.update_info->version;
+    const std::string url = app.update_info->download_url;
     begin_panel("update_banner", ImVec2(0, top), ImVec2(display.x, kBannerHeight), kAccent);
     panel_separator(ImVec2(0, top + kBannerHeight - 0.5f), ImVec2(display.x, top + kBannerHeight - 0.5f));
     draw_update_banner(platform, texts.update_available, texts.download_button, version, url);
