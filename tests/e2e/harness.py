@@ -542,6 +542,26 @@ def send_delete_window(display_name, window):
         x.XCloseDisplay(display)
 
 
+def selection_owned(display_name, selection):
+    """Whether some client owns the X selection (such as _NET_SYSTEM_TRAY_S0,
+    held by a running XEmbed tray)."""
+    x = ctypes.CDLL("libX11.so.6")
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XInternAtom.restype = ctypes.c_ulong
+    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x.XGetSelectionOwner.restype = ctypes.c_ulong
+    x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x.XOpenDisplay(display_name.encode())
+    if not display:
+        return False
+    try:
+        return x.XGetSelectionOwner(display, x.XInternAtom(display, selection.encode(), 0)) != 0
+    finally:
+        x.XCloseDisplay(display)
+
+
 class Screenshot:
     """A screenshot's pixels in memory: many reads without one ImageMagick
     run each."""

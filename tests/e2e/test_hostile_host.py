@@ -8,7 +8,7 @@ import subprocess
 import time
 import unittest
 
-from harness import TITLE, Desktop, Launcher, TrayHost, default_binary, wait_for
+from harness import TITLE, Desktop, Launcher, TrayHost, default_binary, selection_owned, wait_for
 from test_gate_and_close import BACKGROUND, BOX, main_view_drawn
 from test_tray import FOLDER_PATTERN, hide_through_close_dialog
 
@@ -81,8 +81,9 @@ class Trayer:
         self.proc = subprocess.Popen(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
                                       "--height", "32", "--SetDockType", "true", "--transparent", "false"],
                                      env=desktop.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        found = wait_for(lambda: desktop.x("xdotool", "search", "--onlyvisible", "--class", "trayer",
-                                           check=False).split(), 10)
+        # Ready once it holds the system tray selection, which is what the
+        # launcher looks for (its window may stay unmapped while empty).
+        found = wait_for(lambda: selection_owned(desktop.env["DISPLAY"], "_NET_SYSTEM_TRAY_S0"), 20)
         if not found:
             self.close()
             raise RuntimeError("trayer did not start")

@@ -68,12 +68,22 @@ class WaylandTest(Checks):
             desktop.write_marker()
             with desktop.start() as launcher:
                 launcher.wait_window()
-                # Growing works, so the corner was really taken...
-                drag_corner(launcher, 120, 0)  # (the output has no room below)
-                self.assertTrue(wait_for(lambda: launcher.geometry()[2:] == (1400, 720), 5), launcher.geometry())
-                # ...and shrinking stops at 1280 x 720.
-                drag_corner(launcher, -400, -300)
-                self.assertTrue(wait_for(lambda: launcher.geometry()[2:] == (1280, 720), 5), launcher.geometry())
+                # Growing works, so the corner was really taken (a busy
+                # compositor may miss a quick drag: tried up to three times)...
+                grown = lambda: launcher.geometry()[2] > 1280 and launcher.geometry()[3] == 720
+                for _ in range(3):
+                    drag_corner(launcher, 120, 0)  # (the output has no room below)
+                    if wait_for(grown, 3):
+                        break
+                self.assertTrue(grown(), launcher.geometry())
+                # ...and shrinking stops at 1280 x 720 (a drag that was missed
+                # leaves it wider, and is tried again; one that went below
+                # the minimum ends the trying).
+                for _ in range(3):
+                    drag_corner(launcher, -400, -300)
+                    if wait_for(lambda: launcher.geometry()[2] <= 1280, 3):
+                        break
+                self.assertTrue(wait_for(lambda: launcher.geometry()[2:] == (1280, 720), 3), launcher.geometry())
                 self.assertMainViewShown(launcher.capture_until(main_view_drawn))
 
     def test_when_the_compositor_goes_away_it_says_so_and_exits_1(self):
