@@ -8,6 +8,7 @@
 #include "library/game_page.h"
 #include "library/main_layout.h"
 #include "shell/assets.h"
+#include "shell/frame_description.h"
 #include "shell/layout.h"
 #include "shell/paint.h"
 #include "shell/settings.h"
@@ -143,7 +144,34 @@ std::unique_ptr<LauncherApp> create_launcher_app(Platform& platform, const Creat
   return app;
 }
 
+namespace {
+void draw_frame(LauncherApp& app, Platform& platform);
+}  // namespace
+
+std::string_view locale_of(Language language) {
+  return language == Language::French ? "fr_FR.UTF-8" : "en_US.UTF-8";
+}
+
 void update(LauncherApp& app, Platform& platform) {
+  // Every widget drawn below describes itself to the frame's description.
+  struct DescribedFrame {
+    LauncherApp& app;
+    Platform& platform;
+    DescribedFrame(LauncherApp& a, Platform& p) : app(a), platform(p) {
+      describer().begin_frame(platform.window_visible(), kWindowTitle, locale_of(app.language));
+    }
+    ~DescribedFrame() {
+      describer().end_frame();
+      // What a click from a reader changed is drawn at once.
+      if (describer().took_posted_request()) platform.request_repaint_after(std::chrono::nanoseconds(0));
+    }
+  } described(app, platform);
+  draw_frame(app, platform);
+}
+
+namespace {
+
+void draw_frame(LauncherApp& app, Platform& platform) {
   const TextSet texts = build_text_set(app.language);
   const ImVec2 display = ImGui::GetIO().DisplaySize;
 
@@ -182,5 +210,7 @@ void update(LauncherApp& app, Platform& platform) {
 
   draw_main_layout(app, platform, texts);
 }
+
+}  // namespace
 
 }  // namespace orvane

@@ -629,7 +629,8 @@ int run_launcher(const WindowOptions& options, const LoopServices& services, con
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // nothing of the GUI is stored between runs
   io.LogFilename = nullptr;
-  io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+  // The keyboard and controller focus is the launcher's own (shell/frame_description.h):
+  // the toolkit's navigation stays off so a key is not taken twice.
   ImGui::StyleColorsDark();
   ImGui::GetStyle().ItemSpacing = ImVec2(8.0f, 3.0f);
   int window_w = 0, window_h = 0, drawable_w = 0, drawable_h = 0;
