@@ -34,10 +34,7 @@ struct AccessibilityBridge::Shared {
   bool stopping = false;
   // Lock-free.
   std::atomic<bool> live{false};
-  int wake_fd = -1;  // written when a request is queued; read by the GUI loop
-  // Guarded by the mutex: the tree last handed over, forgotten when the
-  // bridge withdraws so that the next export starts from a full tree.
-  std::optional<AccessibleTree> last_published;
+  int wake_fd = -1;  // written when a request is queued or the tree is wanted; read by the GUI loop
 };
 
 namespace {
@@ -145,14 +142,14 @@ const GVariantType* type(const char* signature) { return reinterpret_cast<const 
 // The root (the application) or an object of the tree.
 struct Target {
   bool root = false;
-  std::uint32_t id = atspi::kFrameId;
+  ImGuiID id = kFrameWidgetId;
 };
 
 std::optional<Target> target_of(std::string_view path) {
   const std::string_view prefix = kObjectRoot;
   if (!path.starts_with(prefix) || path.size() <= prefix.size() + 1 || path[prefix.size()] != '/') return std::nullopt;
   const std::string_view name = path.substr(prefix.size() + 1);
-  if (name == "root") return Target{true, 0};
+  if (name == "root") return Target{true, kFrameWidgetId};
   if (const auto id = atspi::parse_object_name(name)) return Target{false, *id};
   return std::nullopt;
 }
@@ -293,7 +290,9 @@ class Session {
         bus_, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged", "/org/freedesktop/DBus",
         kRegistryName, G_DBUS_SIGNAL_FLAGS_NONE, &Session::on_registry_owner, this, nullptr);
     embed();
+    // The GUI describes its next frame for the reader: wake it for one.
     shared_->live = true;
+    wake_gui();
   }
 
   void withdraw() {
@@ -307,13 +306,14 @@ class Session {
     g_.g_object_unref(bus_);
     bus_ = nullptr;
     desktop_name_.clear();
+    embedding_ = false;
     index_ = atspi::TreeIndex();
     documents_.clear();
-    std::lock_guard lock(shared_->mutex);
-    shared_->last_published.reset();
   }
 
   void embed() {
+    if (embedding_) return;
+    embedding_ = true;
     g_.g_dbus_connection_call(bus_, kRegistryName, kRootPath, "org.a11y.atspi.Socket", "Embed",
                               g_.g_variant_new("((so))", unique_name_.c_str(), kRootPath), type("((so))"),
                               G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &Session::on_embedded, this);
@@ -324,6 +324,7 @@ class Session {
     const GioApi& g = session.g_;
     GError* error = nullptr;
     GVariant* reply = g.g_dbus_connection_call_finish(reinterpret_cast<GDBusConnection*>(source), result, &error);
+    session.embedding_ = false;
     if (!reply) {
       if (error) g.g_error_free(error);
       return;
@@ -346,18 +347,20 @@ class Session {
     const char* old_owner = nullptr;
     const char* new_owner = nullptr;
     session.g_.g_variant_get(parameters, "(&s&s&s)", &name, &old_owner, &new_owner);
-    if (session.bus_ && new_owner && *new_owner) session.embed();
+    // A registry that is not the one embedded with (a new one, or the first
+    // one started by the Embed call itself, whose answer is on its way).
+    if (session.bus_ && new_owner && *new_owner && session.desktop_name_ != new_owner) session.embed();
   }
 
   // --- Objects and events --------------------------------------------------------
 
-  GVariant* reference(std::uint32_t id) const {
+  GVariant* reference(ImGuiID id) const {
     const std::string path = std::string(kObjectRoot) + "/" + atspi::object_name(id);
     return g_.g_variant_new("(so)", unique_name_.c_str(), path.c_str());
   }
   GVariant* root_reference() const { return g_.g_variant_new("(so)", unique_name_.c_str(), kRootPath); }
   GVariant* parent_reference(const Target& target) const {
-    if (!target.root) return target.id == atspi::kFrameId ? root_reference() : reference(index_.parent(target.id));
+    if (!target.root) return target.id == kFrameWidgetId ? root_reference() : reference(index_.parent(target.id));
     if (desktop_name_.empty()) return g_.g_variant_new("(so)", "", kNullPath);
     return g_.g_variant_new("(so)", desktop_name_.c_str(), desktop_path_.c_str());
   }
@@ -377,11 +380,15 @@ class Session {
                                      nullptr);
   }
 
-  void request(AccessibleRequest::Kind kind, std::uint32_t id) {
+  void request(AccessibleRequest::Kind kind, ImGuiID id) {
     {
       std::lock_guard lock(shared_->mutex);
       shared_->requests.push_back({kind, id});
     }
+    wake_gui();
+  }
+
+  void wake_gui() {
     const std::uint64_t one = 1;
     if (shared_->wake_fd >= 0) [[maybe_unused]] auto written = write(shared_->wake_fd, &one, sizeof one);
   }
@@ -393,38 +400,38 @@ class Session {
     bool read_to_end = false;
   };
   void refresh_documents() {
-    std::unordered_map<std::uint32_t, Document> kept;
-    for (const AccessibleNode& node : index_.tree().nodes) {
-      if (node.role != AccessibleRole::Text) continue;
-      auto old = documents_.find(node.id);
-      if (old != documents_.end() && old->second.text.text() == node.text) {
-        kept.emplace(node.id, std::move(old->second));
+    std::unordered_map<ImGuiID, Document> kept;
+    for (const WidgetDescription& w : index_.tree().widgets) {
+      if (w.role != Role::Document) continue;
+      auto old = documents_.find(w.id);
+      if (old != documents_.end() && old->second.text.text() == w.text) {
+        kept.emplace(w.id, std::move(old->second));
       } else {
-        kept.emplace(node.id, Document{atspi::TextDocument(node.text), 0, false});
+        kept.emplace(w.id, Document{atspi::TextDocument(w.text), 0, false});
       }
     }
     documents_ = std::move(kept);
   }
-  Document* document(std::uint32_t id) {
+  Document* document(ImGuiID id) {
     const auto found = documents_.find(id);
     return found == documents_.end() ? nullptr : &found->second;
   }
   // Reading (or the caret) reached the document's end: it counts as
   // scrolled to its end, once per text.
-  void reached(std::uint32_t id, Document& doc, int end) {
+  void reached(ImGuiID id, Document& doc, int end) {
     if (doc.read_to_end || doc.text.character_count() == 0 || end < doc.text.character_count()) return;
     doc.read_to_end = true;
     request(AccessibleRequest::Kind::ReadToEnd, id);
   }
 
-  bool exists(const Target& target) const { return target.root || index_.contains(target.id); }
+  bool exists(const Target& target) const { return target.root || index_.widget(target.id) != nullptr; }
 
   std::vector<const char*> interfaces_of(const Target& target) const {
     if (target.root) return {kAccessible, kApplication};
     std::vector<const char*> names{kAccessible, kComponent};
-    if (const AccessibleNode* node = index_.node(target.id)) {
-      if (node->clickable) names.push_back(kAction);
-      if (node->role == AccessibleRole::Text) names.push_back(kText);
+    if (const WidgetDescription* w = index_.widget(target.id)) {
+      if (w->clickable) names.push_back(kAction);
+      if (w->role == Role::Document) names.push_back(kText);
     }
     return names;
   }
@@ -434,16 +441,16 @@ class Session {
   // --- Answers -------------------------------------------------------------------
 
   std::string name_of(const Target& t) const {
-    if (t.root || t.id == atspi::kFrameId) return index_.tree().window_title;
-    const AccessibleNode* node = index_.node(t.id);
-    return node ? node->name : std::string();
+    if (t.root) return index_.frame().name;
+    const WidgetDescription* w = index_.widget(t.id);
+    return w ? w->name : std::string();
   }
 
   GVariant* property(const Target& t, std::string_view interface_name, std::string_view name) {
-    const AccessibleNode* node = t.root ? nullptr : index_.node(t.id);
+    const WidgetDescription* node = t.root ? nullptr : index_.widget(t.id);
     if (interface_name == kAccessible) {
       if (name == "Name") return g_.g_variant_new_string(name_of(t).c_str());
-      if (name == "Description") return g_.g_variant_new_string(node ? node->description.c_str() : "");
+      if (name == "Description") return g_.g_variant_new_string("");
       if (name == "Parent") return parent_reference(t);
       if (name == "ChildCount")
         return g_.g_variant_new_int32(t.root ? 1 : static_cast<int>(index_.children(t.id).size()));
@@ -473,14 +480,14 @@ class Session {
 
   // The reply to a method call, or null for an unknown member.
   GVariant* answer(const Target& t, std::string_view iface, std::string_view method, GVariant* in) {
-    const AccessibleNode* node = t.root ? nullptr : index_.node(t.id);
+    const WidgetDescription* node = t.root ? nullptr : index_.widget(t.id);
     if (iface == kAccessible) {
-      const std::vector<std::uint32_t> none;
-      const std::vector<std::uint32_t>& kids = t.root ? none : index_.children(t.id);
+      const std::vector<ImGuiID> none;
+      const std::vector<ImGuiID>& kids = t.root ? none : index_.children(t.id);
       if (method == "GetChildAtIndex") {
         gint32 i = 0;
         g_.g_variant_get(in, "(i)", &i);
-        if (t.root) return i == 0 ? g_.g_variant_new("(@(so))", reference(atspi::kFrameId))
+        if (t.root) return i == 0 ? g_.g_variant_new("(@(so))", reference(kFrameWidgetId))
                                   : g_.g_variant_new("((so))", "", kNullPath);
         if (i < 0 || static_cast<std::size_t>(i) >= kids.size()) return g_.g_variant_new("((so))", "", kNullPath);
         GVariant* child = reference(kids[static_cast<std::size_t>(i)]);
@@ -489,22 +496,19 @@ class Session {
       if (method == "GetChildren") {
         GVariantBuilder builder;
         g_.g_variant_builder_init(&builder, type("a(so)"));
-        if (t.root) g_.g_variant_builder_add(&builder, "@(so)", reference(atspi::kFrameId));
-        for (std::uint32_t child : kids) g_.g_variant_builder_add(&builder, "@(so)", reference(child));
+        if (t.root) g_.g_variant_builder_add(&builder, "@(so)", reference(kFrameWidgetId));
+        for (ImGuiID child : kids) g_.g_variant_builder_add(&builder, "@(so)", reference(child));
         return g_.g_variant_new("(@a(so))", g_.g_variant_builder_end(&builder));
       }
       if (method == "GetIndexInParent") return g_.g_variant_new("(i)", t.root ? -1 : index_.index_in_parent(t.id));
       if (method == "GetRelationSet") return g_.g_variant_new("(@a(ua(so)))", g_.g_variant_new("a(ua(so))", nullptr));
-      const std::uint32_t role = t.root ? atspi::kRoleApplication
-                                 : node ? atspi::role_number(node->role)
-                                        : atspi::kRoleFrame;
+      const std::uint32_t role = node ? atspi::role_number(*node) : atspi::kRoleApplication;
       if (method == "GetRole") return g_.g_variant_new("(u)", role);
       if (method == "GetRoleName" || method == "GetLocalizedRoleName")
         return g_.g_variant_new("(s)", std::string(atspi::role_name(role)).c_str());
       if (method == "GetState") {
         atspi::StateWords words{};
-        if (node) words = atspi::state_words(*node);
-        else if (!t.root) words = atspi::frame_state_words(index_.tree().window_active);
+        if (node) words = atspi::state_words(*node, index_.tree().placement.active);
         GVariantBuilder builder;
         g_.g_variant_builder_init(&builder, type("au"));
         for (std::uint32_t word : words) g_.g_variant_builder_add(&builder, "u", word);
@@ -546,13 +550,18 @@ class Session {
           const auto box = index_.extents(t.id, coords);
           return g_.g_variant_new("(b)", x >= box[0] && y >= box[1] && x < box[0] + box[2] && y < box[1] + box[3]);
         }
-        const auto hit = index_.object_at(x, y, coords);
+        const auto hit = index_.widget_at(x, y, coords);
         if (!hit) return g_.g_variant_new("((so))", "", kNullPath);
         return g_.g_variant_new("(@(so))", reference(*hit));
       }
-      if (method == "GetLayer") return g_.g_variant_new("(u)", t.id == atspi::kFrameId ? 7u : 3u);
+      if (method == "GetLayer") return g_.g_variant_new("(u)", t.id == kFrameWidgetId ? 7u : 3u);
       if (method == "GetMDIZOrder") return g_.g_variant_new("(n)", static_cast<gint16>(0));
-      if (method == "GrabFocus" || method == "ScrollTo") return g_.g_variant_new("(b)", FALSE);
+      if (method == "GrabFocus") {
+        const bool focusable = node && (node->states & widget_state::kFocusable);
+        if (focusable) request(AccessibleRequest::Kind::Focus, t.id);
+        return g_.g_variant_new("(b)", focusable);
+      }
+      if (method == "ScrollTo") return g_.g_variant_new("(b)", FALSE);
       if (method == "GetAlpha") return g_.g_variant_new("(d)", 1.0);
     } else if (iface == kAction) {
       const bool has = node && node->clickable;
@@ -569,7 +578,7 @@ class Session {
       if (method == "GetDescription" || method == "GetKeyBinding") return g_.g_variant_new("(s)", "");
       if (method == "DoAction") {
         // Like a pointer click, an insensitive control does nothing.
-        const bool done = valid && (node->states & kEnabled);
+        const bool done = valid && (node->states & widget_state::kEnabled);
         if (done) request(AccessibleRequest::Kind::Click, t.id);
         return g_.g_variant_new("(b)", done);
       }
@@ -692,20 +701,22 @@ class Session {
   static gchar** enumerate(GDBusConnection*, const char*, const char*, gpointer self) {
     auto& session = *static_cast<Session*>(self);
     const GioApi& g = session.g_;
-    std::vector<std::string> names{"root", atspi::object_name(atspi::kFrameId)};
-    for (const AccessibleNode& node : session.index_.tree().nodes)
-      if (session.index_.node(node.id) == &node) names.push_back(atspi::object_name(node.id));
+    std::vector<std::string> names{"root"};
+    for (const WidgetDescription& w : session.index_.tree().widgets)
+      if (session.index_.widget(w.id) == &w) names.push_back(atspi::object_name(w.id));
     auto** list = static_cast<gchar**>(g.g_malloc0((names.size() + 1) * sizeof(gchar*)));
     for (std::size_t i = 0; i < names.size(); ++i) list[i] = g.g_strdup(names[i].c_str());
     return list;
   }
 
-  static GDBusInterfaceInfo** introspect(GDBusConnection*, const char*, const char* path, const char* node,
+  static GDBusInterfaceInfo** introspect(GDBusConnection*, const char*, const char*, const char* node,
                                          gpointer self) {
     auto& session = *static_cast<Session*>(self);
     const GioApi& g = session.g_;
+    // GDBus hands the registered path or the object's own, depending on the
+    // call; the node's name is the same in both.
     if (!node) return nullptr;
-    const auto target = target_of(std::string(path) + "/" + node);
+    const auto target = target_of(std::string(kObjectRoot) + "/" + node);
     if (!target || !session.exists(*target)) return nullptr;
     const std::vector<const char*> names = session.interfaces_of(*target);
     auto** list = static_cast<GDBusInterfaceInfo**>(g.g_malloc0((names.size() + 1) * sizeof(GDBusInterfaceInfo*)));
@@ -733,9 +744,10 @@ class Session {
   std::string unique_name_;
   unsigned subtree_ = 0, cache_ = 0, registry_watch_ = 0;
   std::string desktop_name_, desktop_path_;
+  bool embedding_ = false;
   int application_id_ = 0;
   atspi::TreeIndex index_;
-  std::unordered_map<std::uint32_t, Document> documents_;
+  std::unordered_map<ImGuiID, Document> documents_;
 };
 
 gboolean run_update(gpointer session) {
@@ -786,9 +798,6 @@ void AccessibilityBridge::publish(AccessibleTree tree) {
   if (!live()) return;
   const GioApi* g = load_gio();
   std::lock_guard lock(shared_->mutex);
-  // An unchanged frame tells the bridge nothing.
-  if (shared_->last_published && *shared_->last_published == tree) return;
-  shared_->last_published = tree;
   shared_->pending = std::move(tree);
   if (!shared_->update_scheduled && g && shared_->context && shared_->session) {
     shared_->update_scheduled = true;

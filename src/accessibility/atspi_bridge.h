@@ -33,15 +33,17 @@ class AccessibilityBridge {
   // wanted. Cheap (one atomic load).
   bool live() const;
 
-  // Hands over the tree of the frame just drawn; the bridge answers from it
-  // and tells the screen reader what changed.
+  // Hands over the tree of a frame that differs from the last one handed
+  // over (or the first since the bridge went live); the bridge answers from
+  // it and tells the screen reader what changed.
   void publish(AccessibleTree tree);
 
   // What the assistive technology asked for since the last call, in order.
   std::vector<AccessibleRequest> take_requests();
 
-  // The loop's wait: a request wakes the loop at once. prepare_wait appends
-  // the descriptor to watch; finish_wait returns true when a request came.
+  // The loop's wait: a request, or the bridge going live, wakes the loop at
+  // once. prepare_wait appends the descriptor to watch; finish_wait returns
+  // true when the frame routine should run.
   void prepare_wait(std::vector<pollfd>& fds, int& timeout_ms);
   bool finish_wait(std::span<pollfd> fds);
 

@@ -6,6 +6,8 @@
 
 namespace orvane::atspi {
 
+using namespace widget_state;
+
 namespace {
 
 struct RoleInfo {
@@ -15,33 +17,35 @@ struct RoleInfo {
 
 // AtspiRole numbers and the names libatspi gives them.
 constexpr RoleInfo kRoles[] = {
-    {2, "alert"},        {16, "dialog"},    {23, "frame"},       {27, "image"},         {29, "label"},
-    {31, "list"},        {32, "list item"}, {35, "menu item"},   {39, "panel"},         {41, "popup menu"},
-    {43, "push button"}, {49, "scroll pane"}, {61, "text"},      {73, "paragraph"},     {75, "application"},
-    {83, "heading"},     {101, "notification"},
+    {2, "alert"},        {16, "dialog"},       {23, "frame"},      {27, "image"},      {29, "label"},
+    {31, "list"},        {32, "list item"},    {33, "menu"},       {35, "menu item"},  {39, "panel"},
+    {43, "push button"}, {45, "radio menu item"}, {49, "scroll pane"}, {61, "text"}, {64, "tool tip"},
+    {73, "paragraph"},   {75, "application"},  {83, "heading"},    {101, "notification"},
 };
 
 void set_state(StateWords& words, std::uint32_t state) { words[state / 32] |= 1u << (state % 32); }
 
 }  // namespace
 
-std::uint32_t role_number(AccessibleRole role) {
-  switch (role) {
-    case AccessibleRole::Panel: return 39;
-    case AccessibleRole::PushButton: return 43;
-    case AccessibleRole::Label: return 29;
-    case AccessibleRole::Paragraph: return 73;
-    case AccessibleRole::Text: return 61;
-    case AccessibleRole::Heading: return 83;
-    case AccessibleRole::List: return 31;
-    case AccessibleRole::ListItem: return 32;
-    case AccessibleRole::Image: return 27;
-    case AccessibleRole::ScrollPane: return 49;
-    case AccessibleRole::Dialog: return 16;
-    case AccessibleRole::Notification: return 101;
-    case AccessibleRole::Alert: return 2;
-    case AccessibleRole::PopupMenu: return 41;
-    case AccessibleRole::MenuItem: return 35;
+std::uint32_t role_number(const WidgetDescription& widget) {
+  switch (widget.role) {
+    case Role::Frame: return 23;
+    case Role::Dialog: return 16;
+    case Role::Panel: return 39;
+    case Role::ScrollPane: return 49;
+    case Role::PushButton: return 43;
+    case Role::Label: return 29;
+    case Role::Heading: return 83;
+    case Role::Paragraph: return 73;
+    case Role::Document: return 61;  // a read-only text, read through the Text interface
+    case Role::List: return 31;
+    case Role::ListItem: return 32;
+    case Role::Image: return 27;
+    case Role::Notification: return 101;
+    case Role::Status: return 2;  // an alert: announced when it appears or changes
+    case Role::Menu: return 33;
+    case Role::MenuItem: return widget.states & kCheckable ? 45 : 35;
+    case Role::ToolTip: return 64;
   }
   return 39;
 }
@@ -52,44 +56,47 @@ std::string_view role_name(std::uint32_t number) {
   return "unknown";
 }
 
-StateWords state_words(const AccessibleNode& node) {
+StateWords state_words(const WidgetDescription& widget, bool window_active) {
   StateWords words{};
-  if (node.states & kShowing) {
-    set_state(words, kStateShowing);
-    set_state(words, kStateVisible);
+  struct Mapped {
+    std::uint32_t bit;
+    std::uint32_t first, second;  // second 0: none
+  };
+  constexpr Mapped kMapped[] = {
+      {kShowing, kStateShowing, kStateVisible}, {kEnabled, kStateEnabled, kStateSensitive},
+      {kFocusable, kStateFocusable, 0},         {kFocused, kStateFocused, 0},
+      {kSelectable, kStateSelectable, 0},       {kSelected, kStateSelected, 0},
+      {kCheckable, kStateCheckable, 0},         {kChecked, kStateChecked, 0},
+      {kExpandable, kStateExpandable, 0},       {kExpanded, kStateExpanded, 0},
+      {kModal, kStateModal, 0},
+  };
+  for (const Mapped& m : kMapped) {
+    if (!(widget.states & m.bit)) continue;
+    set_state(words, m.first);
+    if (m.second) set_state(words, m.second);
   }
-  if (node.states & kEnabled) {
-    set_state(words, kStateEnabled);
-    set_state(words, kStateSensitive);
-  }
-  if (node.states & kFocusable) set_state(words, kStateFocusable);
-  if (node.states & kFocused) set_state(words, kStateFocused);
-  if (node.states & kSelectable) set_state(words, kStateSelectable);
-  if (node.states & kSelected) set_state(words, kStateSelected);
-  if (node.states & kModal) set_state(words, kStateModal);
-  if (node.role == AccessibleRole::Text) {
+  if (widget.role == Role::Document) {
     set_state(words, kStateMultiLine);
     set_state(words, kStateReadOnly);
   }
+  if (widget.role == Role::Frame) {
+    // The window can always be used, and is active while it has the focus.
+    set_state(words, kStateEnabled);
+    set_state(words, kStateSensitive);
+    set_state(words, kStateResizable);
+    if (window_active) set_state(words, kStateActive);
+  }
   return words;
 }
 
-StateWords frame_state_words(bool window_active) {
-  StateWords words{};
-  for (std::uint32_t state : {kStateEnabled, kStateSensitive, kStateShowing, kStateVisible, kStateResizable})
-    set_state(words, state);
-  if (window_active) set_state(words, kStateActive);
-  return words;
-}
+std::string object_name(ImGuiID id) { return id == kFrameWidgetId ? "frame" : "n" + std::to_string(id); }
 
-std::string object_name(std::uint32_t id) { return id == kFrameId ? "frame" : "n" + std::to_string(id); }
-
-std::optional<std::uint32_t> parse_object_name(std::string_view name) {
-  if (name == "frame") return kFrameId;
+std::optional<ImGuiID> parse_object_name(std::string_view name) {
+  if (name == "frame") return kFrameWidgetId;
   if (name.size() < 2 || name[0] != 'n' || name[1] == '0') return std::nullopt;
-  std::uint32_t id = 0;
+  ImGuiID id = 0;
   const auto [end, error] = std::from_chars(name.data() + 1, name.data() + name.size(), id);
-  if (error != std::errc() || end != name.data() + name.size()) return std::nullopt;
+  if (error != std::errc() || end != name.data() + name.size() || id == kFrameWidgetId) return std::nullopt;
   return id;
 }
 
@@ -175,75 +182,91 @@ std::uint32_t granularity_of_boundary(std::uint32_t boundary) {
 
 // --- The tree's links ---------------------------------------------------------
 
+namespace {
+
+AccessibleTree empty_window() {
+  AccessibleTree tree;
+  WidgetDescription frame;
+  frame.id = kFrameWidgetId;
+  frame.role = Role::Frame;
+  tree.widgets.push_back(frame);
+  return tree;
+}
+
+}  // namespace
+
+TreeIndex::TreeIndex() : TreeIndex(empty_window()) {}
+
 TreeIndex::TreeIndex(AccessibleTree tree) : tree_(std::move(tree)) {
-  at_.reserve(tree_.nodes.size());
-  children_[kFrameId];
-  for (std::size_t i = 0; i < tree_.nodes.size(); ++i) {
-    const AccessibleNode& node = tree_.nodes[i];
-    if (node.id == kFrameId || at_.contains(node.id)) continue;  // an id described twice keeps its first place
-    // A parent not described (yet) makes the node a child of the window.
-    const std::uint32_t parent = at_.contains(node.parent) ? node.parent : kFrameId;
-    at_.emplace(node.id, i);
-    children_[parent].push_back(node.id);
+  if (tree_.widgets.empty() || tree_.widgets.front().id != kFrameWidgetId) tree_.widgets.insert(tree_.widgets.begin(), empty_window().widgets.front());
+  at_.reserve(tree_.widgets.size());
+  at_.emplace(kFrameWidgetId, 0);
+  for (std::size_t i = 1; i < tree_.widgets.size(); ++i) {
+    const WidgetDescription& w = tree_.widgets[i];
+    if (w.id == 0 || at_.contains(w.id)) continue;  // an id described twice keeps its first place
+    // A parent not described before it makes the widget a child of the window.
+    const ImGuiID parent = at_.contains(w.parent) ? w.parent : kFrameWidgetId;
+    at_.emplace(w.id, i);
+    children_[parent].push_back(w.id);
   }
 }
 
-const AccessibleNode* TreeIndex::node(std::uint32_t id) const {
+const WidgetDescription* TreeIndex::widget(ImGuiID id) const {
   const auto found = at_.find(id);
-  return found == at_.end() ? nullptr : &tree_.nodes[found->second];
+  return found == at_.end() ? nullptr : &tree_.widgets[found->second];
 }
 
-const std::vector<std::uint32_t>& TreeIndex::children(std::uint32_t id) const {
-  static const std::vector<std::uint32_t> kNone;
+const std::vector<ImGuiID>& TreeIndex::children(ImGuiID id) const {
+  static const std::vector<ImGuiID> kNone;
   const auto found = children_.find(id);
   return found == children_.end() ? kNone : found->second;
 }
 
-std::uint32_t TreeIndex::parent(std::uint32_t id) const {
-  const AccessibleNode* n = node(id);
-  return n && at_.contains(n->parent) ? n->parent : kFrameId;
+ImGuiID TreeIndex::parent(ImGuiID id) const {
+  const WidgetDescription* w = widget(id);
+  if (!w || id == kFrameWidgetId) return 0;
+  return at_.contains(w->parent) ? w->parent : kFrameWidgetId;
 }
 
-int TreeIndex::index_in_parent(std::uint32_t id) const {
-  if (id == kFrameId) return 0;
+int TreeIndex::index_in_parent(ImGuiID id) const {
+  if (id == kFrameWidgetId) return 0;
   const auto& siblings = children(parent(id));
   const auto found = std::find(siblings.begin(), siblings.end(), id);
   return found == siblings.end() ? -1 : static_cast<int>(found - siblings.begin());
 }
 
-std::array<int, 4> TreeIndex::extents(std::uint32_t id, std::uint32_t coord_type) const {
-  const float s = tree_.scale;
-  std::array<int, 4> box{0, 0, tree_.window_width, tree_.window_height};
-  if (const AccessibleNode* n = node(id)) {
-    box = {static_cast<int>(std::lround(n->rect.x * s)), static_cast<int>(std::lround(n->rect.y * s)),
-           static_cast<int>(std::lround(n->rect.width * s)), static_cast<int>(std::lround(n->rect.height * s))};
-  } else if (id != kFrameId) {
-    return {0, 0, 0, 0};
-  }
-  if (coord_type == 0) {
-    box[0] += tree_.window_x;
-    box[1] += tree_.window_y;
-  } else if (coord_type == 2 && id != kFrameId && parent(id) != kFrameId) {
+std::array<int, 4> TreeIndex::extents(ImGuiID id, std::uint32_t coord_type) const {
+  const WidgetDescription* w = widget(id);
+  if (!w) return {0, 0, 0, 0};
+  const WindowPlacement& place = tree_.placement;
+  const float s = place.scale;
+  const int left = static_cast<int>(std::lround(w->min.x * s));
+  const int top = static_cast<int>(std::lround(w->min.y * s));
+  std::array<int, 4> box{left, top, static_cast<int>(std::lround(w->max.x * s)) - left,
+                         static_cast<int>(std::lround(w->max.y * s)) - top};
+  if (coord_type == 2 && id != kFrameWidgetId) {
     const auto outer = extents(parent(id), 1);
     box[0] -= outer[0];
     box[1] -= outer[1];
-  } else if (coord_type == 2) {
-    // The frame's parent is the desktop: its position there is the screen's.
-    if (id == kFrameId) box[0] += tree_.window_x, box[1] += tree_.window_y;
+  } else if (coord_type == 0 || coord_type == 2) {
+    // On the screen; the frame's parent, the desktop, is the screen too.
+    box[0] += place.x;
+    box[1] += place.y;
   }
   return box;
 }
 
-std::optional<std::uint32_t> TreeIndex::object_at(int x, int y, std::uint32_t coord_type) const {
-  if (coord_type == 0) x -= tree_.window_x, y -= tree_.window_y;
-  if (x < 0 || y < 0 || x >= tree_.window_width || y >= tree_.window_height) return std::nullopt;
-  std::uint32_t found = kFrameId;
-  // Nodes come parents first, so the last hit is the deepest (and the
-  // topmost of siblings drawn later).
-  for (const AccessibleNode& n : tree_.nodes) {
-    if (!(n.states & kShowing) || node(n.id) != &n) continue;
-    const auto box = extents(n.id, 1);
-    if (x >= box[0] && y >= box[1] && x < box[0] + box[2] && y < box[1] + box[3]) found = n.id;
+std::optional<ImGuiID> TreeIndex::widget_at(int x, int y, std::uint32_t coord_type) const {
+  if (coord_type == 0) x -= tree_.placement.x, y -= tree_.placement.y;
+  const auto window = extents(kFrameWidgetId, 1);
+  if (x < 0 || y < 0 || x >= window[2] || y >= window[3]) return std::nullopt;
+  ImGuiID found = kFrameWidgetId;
+  // Parents come first, so the last hit is the deepest (and the topmost of
+  // siblings drawn later).
+  for (const WidgetDescription& w : tree_.widgets) {
+    if (!(w.states & kShowing) || widget(w.id) != &w) continue;
+    const auto box = extents(w.id, 1);
+    if (x >= box[0] && y >= box[1] && x < box[0] + box[2] && y < box[1] + box[3]) found = w.id;
   }
   return found;
 }
@@ -252,33 +275,31 @@ std::optional<std::uint32_t> TreeIndex::object_at(int x, int y, std::uint32_t co
 
 namespace {
 
-Event state_event(std::uint32_t id, std::string detail, bool on) {
+Event state_event(ImGuiID id, std::string detail, bool on) {
   return {id, "Object", "StateChanged", std::move(detail), on ? 1 : 0, 0, Event::Value::Int, {}, 0};
 }
 
-void state_changes(std::vector<Event>& events, std::uint32_t id, const AccessibleNode& before,
-                   const AccessibleNode& after) {
+void state_changes(std::vector<Event>& events, const WidgetDescription& before, const WidgetDescription& after) {
   struct Named {
     std::uint32_t bit;
     const char* first;
     const char* second;
   };
   // Focus is left to the focus events at the end.
-  constexpr Named kStates[] = {{kShowing, "showing", "visible"},
-                               {kEnabled, "enabled", "sensitive"},
-                               {kSelected, "selected", nullptr},
-                               {kFocusable, "focusable", nullptr}};
+  constexpr Named kStates[] = {{kShowing, "showing", "visible"}, {kEnabled, "enabled", "sensitive"},
+                               {kSelected, "selected", nullptr}, {kChecked, "checked", nullptr},
+                               {kExpanded, "expanded", nullptr}, {kFocusable, "focusable", nullptr}};
   const std::uint32_t changed = before.states ^ after.states;
   for (const Named& state : kStates) {
     if (!(changed & state.bit)) continue;
     const bool on = (after.states & state.bit) != 0;
-    events.push_back(state_event(id, state.first, on));
-    if (state.second) events.push_back(state_event(id, state.second, on));
+    events.push_back(state_event(after.id, state.first, on));
+    if (state.second) events.push_back(state_event(after.id, state.second, on));
   }
 }
 
-void children_changes(std::vector<Event>& events, std::uint32_t parent, const std::vector<std::uint32_t>& before,
-                      const std::vector<std::uint32_t>& after) {
+void children_changes(std::vector<Event>& events, ImGuiID parent, const std::vector<ImGuiID>& before,
+                      const std::vector<ImGuiID>& after) {
   if (before == after) return;
   for (std::size_t i = before.size(); i-- > 0;)
     if (std::find(after.begin(), after.end(), before[i]) == after.end())
@@ -290,42 +311,41 @@ void children_changes(std::vector<Event>& events, std::uint32_t parent, const st
                         after[i]});
 }
 
+bool announced(const WidgetDescription& w) {
+  return (w.role == Role::Status || w.role == Role::Notification) && (w.states & kShowing) && !w.name.empty();
+}
+
 }  // namespace
 
 std::vector<Event> tree_events(const TreeIndex& before, const TreeIndex& after) {
   std::vector<Event> events;
-  const AccessibleTree& was = before.tree();
-  const AccessibleTree& now = after.tree();
-
-  // Objects that went, and the children of every object that stayed.
-  children_changes(events, kFrameId, before.children(kFrameId), after.children(kFrameId));
-  for (const AccessibleNode& node : now.nodes) {
-    const AccessibleNode* old = before.node(node.id);
-    if (!old || after.node(node.id) != &node) continue;
-    children_changes(events, node.id, before.children(node.id), after.children(node.id));
-    if (old->name != node.name)
-      events.push_back({node.id, "Object", "PropertyChange", "accessible-name", 0, 0, Event::Value::Text, node.name, 0});
-    if (old->description != node.description)
-      events.push_back({node.id, "Object", "PropertyChange", "accessible-description", 0, 0, Event::Value::Text,
-                        node.description, 0});
-    state_changes(events, node.id, *old, node);
+  for (const WidgetDescription& w : after.tree().widgets) {
+    if (after.widget(w.id) != &w) continue;
+    const WidgetDescription* old = before.widget(w.id);
+    children_changes(events, w.id, old ? before.children(w.id) : std::vector<ImGuiID>{}, after.children(w.id));
+    if (!old) {
+      if (announced(w)) events.push_back(state_event(w.id, "showing", true));
+      continue;
+    }
+    if (old->name != w.name)
+      events.push_back({w.id, "Object", "PropertyChange", "accessible-name", 0, 0, Event::Value::Text, w.name, 0});
+    state_changes(events, *old, w);
+    // A status line or banner whose text changed is announced as shown again.
+    if (announced(w) && old->name != w.name && (old->states & kShowing)) events.push_back(state_event(w.id, "showing", true));
   }
-  if (was.window_title != now.window_title)
-    events.push_back({kFrameId, "Object", "PropertyChange", "accessible-name", 0, 0, Event::Value::Text,
-                      now.window_title, 0});
 
   // The window's activation, then the focus inside it.
-  const bool first = was.nodes.empty() && !was.window_active;
-  if (was.window_active != now.window_active || (first && now.window_active)) {
-    events.push_back({kFrameId, "Window", now.window_active ? "Activate" : "Deactivate", "", 0, 0, Event::Value::Text,
-                      now.window_title, 0});
-    events.push_back(state_event(kFrameId, "active", now.window_active));
+  const bool was_active = before.tree().placement.active;
+  const bool active = after.tree().placement.active;
+  if (was_active != active) {
+    events.push_back({kFrameWidgetId, "Window", active ? "Activate" : "Deactivate", "", 0, 0, Event::Value::Text,
+                      after.frame().name, 0});
+    events.push_back(state_event(kFrameWidgetId, "active", active));
   }
-  const std::uint32_t old_focus = before.node(was.focused) ? was.focused : 0;
-  const std::uint32_t new_focus = after.node(now.focused) ? now.focused : 0;
-  const bool regained = now.window_active && !was.window_active;
-  if (old_focus != new_focus || (regained && new_focus)) {
-    if (old_focus && old_focus != new_focus && after.node(old_focus)) events.push_back(state_event(old_focus, "focused", false));
+  const ImGuiID old_focus = before.widget(before.tree().focused) ? before.tree().focused : 0;
+  const ImGuiID new_focus = after.widget(after.tree().focused) ? after.tree().focused : 0;
+  if (old_focus != new_focus || (active && !was_active && new_focus)) {
+    if (old_focus && old_focus != new_focus && after.widget(old_focus)) events.push_back(state_event(old_focus, "focused", false));
     if (new_focus) {
       events.push_back(state_event(new_focus, "focused", true));
       events.push_back({new_focus, "Focus", "Focus", "", 0, 0, Event::Value::Int, {}, 0});
@@ -335,3 +355,16 @@ std::vector<Event> tree_events(const TreeIndex& before, const TreeIndex& after) 
 }
 
 }  // namespace orvane::atspi
+
+namespace orvane {
+
+AccessibleTree accessible_tree(const FrameDescription& frame, const WindowPlacement& placement) {
+  AccessibleTree tree;
+  tree.widgets.assign(frame.widgets().begin(), frame.widgets().end());
+  tree.focused = frame.focused;
+  tree.locale = frame.locale;
+  tree.placement = placement;
+  return tree;
+}
+
+}  // namespace orvane

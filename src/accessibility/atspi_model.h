@@ -17,14 +17,16 @@ namespace orvane::atspi {
 
 // AT-SPI's role numbers and names (at-spi2-core's AtspiRole).
 inline constexpr std::uint32_t kRoleApplication = 75;
-inline constexpr std::uint32_t kRoleFrame = 23;
-std::uint32_t role_number(AccessibleRole role);
+std::uint32_t role_number(const WidgetDescription& widget);
 std::string_view role_name(std::uint32_t role_number);
 
 // AT-SPI's state numbers (AtspiStateType) used here.
 enum StateNumber : std::uint32_t {
   kStateActive = 1,
+  kStateChecked = 4,
   kStateEnabled = 8,
+  kStateExpandable = 9,
+  kStateExpanded = 10,
   kStateFocusable = 11,
   kStateFocused = 12,
   kStateModal = 16,
@@ -35,17 +37,17 @@ enum StateNumber : std::uint32_t {
   kStateSensitive = 24,
   kStateShowing = 25,
   kStateVisible = 30,
+  kStateCheckable = 41,
   kStateReadOnly = 43,
 };
 using StateWords = std::array<std::uint32_t, 2>;  // bit n of the 64 is state n
-StateWords state_words(const AccessibleNode& node);
-StateWords frame_state_words(bool window_active);
+// A widget's states; the frame is active while the window has the focus.
+StateWords state_words(const WidgetDescription& widget, bool window_active);
 
-// The object path's last part for a node: "frame" for the window (id 0),
-// "n<id>" otherwise; and back (nothing for names that are not ours).
-inline constexpr std::uint32_t kFrameId = 0;
-std::string object_name(std::uint32_t id);
-std::optional<std::uint32_t> parse_object_name(std::string_view name);
+// The object path's last part: "frame" for the window's frame, "n<id>" for
+// the others; and back (nothing for names that are not ours).
+std::string object_name(ImGuiID id);
+std::optional<ImGuiID> parse_object_name(std::string_view name);
 
 // A document's text addressed by characters (code points), as AT-SPI
 // counts them.
@@ -55,8 +57,10 @@ class TextDocument {
   int character_count() const { return static_cast<int>(starts_.size()) - 1; }
   // The characters [start, end); end -1 (or past the end) means to the end.
   std::string slice(int start, int end) const;
-  // Boundaries of AT-SPI's text calls: 0 char, 1 word, 2 sentence, 3 line,
-  // 4 paragraph (a line here: the agreement's lines are its paragraphs).
+  // The piece of text around `offset` at a granularity of Text's
+  // GetStringAtOffset: 0 char, 1 word (with the spaces after it), 2
+  // sentence, 3 line and 4 paragraph (both a line of the text with its line
+  // break: the agreement's lines are its paragraphs).
   struct Range {
     int start = 0, end = 0;
     bool operator==(const Range&) const = default;
@@ -71,55 +75,56 @@ class TextDocument {
   std::vector<std::uint32_t> starts_;  // byte offset of each character, then the size
 };
 
-// The granularity of Text.GetTextAtOffset's boundary types (char, word start
-// or end, sentence start or end, line start or end).
+// The granularity of a boundary type of GetTextAtOffset and its kin (char,
+// word start or end, sentence start or end, line start or end).
 std::uint32_t granularity_of_boundary(std::uint32_t boundary);
 
 // A frame's tree with its links worked out.
 class TreeIndex {
  public:
-  TreeIndex() = default;
+  TreeIndex();  // an empty window
   explicit TreeIndex(AccessibleTree tree);
   const AccessibleTree& tree() const { return tree_; }
-  // The node of an id; null for the frame (id 0) and for unknown ids.
-  const AccessibleNode* node(std::uint32_t id) const;
-  bool contains(std::uint32_t id) const { return id == kFrameId || node(id) != nullptr; }
-  // The frame's (id 0) or a node's children in drawing order.
-  const std::vector<std::uint32_t>& children(std::uint32_t id) const;
-  int index_in_parent(std::uint32_t id) const;
-  std::uint32_t parent(std::uint32_t id) const;
-  // A node's rectangle in device pixels: on the screen (coord type 0), in
+  // The widget of an id (the frame included); null for unknown ids.
+  const WidgetDescription* widget(ImGuiID id) const;
+  const WidgetDescription& frame() const { return tree_.widgets.front(); }
+  // A widget's children in drawing order.
+  const std::vector<ImGuiID>& children(ImGuiID id) const;
+  int index_in_parent(ImGuiID id) const;  // 0 for the frame
+  ImGuiID parent(ImGuiID id) const;       // 0 for the frame (its parent is the application)
+  // A widget's rectangle in device pixels: on the screen (coord type 0), in
   // the window (1), or relative to its parent (2).
-  std::array<int, 4> extents(std::uint32_t id, std::uint32_t coord_type) const;
-  // The deepest showing object at a point given in the same coordinates; the
-  // frame when no node holds it, nothing outside the window.
-  std::optional<std::uint32_t> object_at(int x, int y, std::uint32_t coord_type) const;
+  std::array<int, 4> extents(ImGuiID id, std::uint32_t coord_type) const;
+  // The deepest showing widget at a point given in the same coordinates;
+  // nothing outside the window.
+  std::optional<ImGuiID> widget_at(int x, int y, std::uint32_t coord_type) const;
 
  private:
   AccessibleTree tree_;
-  std::unordered_map<std::uint32_t, std::size_t> at_;
-  std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> children_;
+  std::unordered_map<ImGuiID, std::size_t> at_;
+  std::unordered_map<ImGuiID, std::vector<ImGuiID>> children_;
 };
 
 // An event for the accessibility bus: signal `member` of interface
-// org.a11y.atspi.Event.<kind> on the object `id`, with AT-SPI's arguments.
+// org.a11y.atspi.Event.<kind> on the widget `id`, with AT-SPI's arguments.
 struct Event {
   enum class Value : std::uint8_t { Int, Text, Object };
-  std::uint32_t id = 0;
+  ImGuiID id = 0;
   std::string kind;    // "Object", "Window", "Focus"
   std::string member;  // "StateChanged", "ChildrenChanged", "PropertyChange", "Activate", ...
   std::string detail;  // "focused", "add", "accessible-name", ...
   int detail1 = 0, detail2 = 0;
   Value value = Value::Int;
-  std::string text;          // the value for Value::Text
-  std::uint32_t object = 0;  // the value for Value::Object
+  std::string text;    // the value for Value::Text
+  ImGuiID object = 0;  // the value for Value::Object
   bool operator==(const Event&) const = default;
 };
 
 // What a screen reader must be told when the tree `before` becomes `after`:
-// names, states and children that changed, the window's activation and the
-// focus last (the event screen readers follow, sent once the rest is known).
-// `before` empty (nothing shown yet) announces the window and its focus.
+// children, names and states that changed, a status line or banner that
+// appeared or changed (as "showing", which screen readers announce), the
+// window's activation, and the focus last (the event screen readers
+// follow, sent once everything else is known).
 std::vector<Event> tree_events(const TreeIndex& before, const TreeIndex& after);
 
 }  // namespace orvane::atspi

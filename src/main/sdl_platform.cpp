@@ -64,6 +64,17 @@ class SdlPlatform final : public Platform {
   void close() override { close_command_ = true; }
   bool close_requested() const override { return close_requested_; }
   bool window_visible() const override { return visible_; }
+  WindowPlacement window_placement() const override {
+    WindowPlacement placement;
+    SDL_GetWindowPosition(window_, &placement.x, &placement.y);
+    SDL_GetWindowSize(window_, &placement.width, &placement.height);
+    // On X11 the window's size is in device pixels and the frame is laid
+    // out in logical ones; elsewhere both are logical.
+    const float logical_width = ImGui::GetIO().DisplaySize.x;
+    if (logical_width > 0.0f) placement.scale = static_cast<float>(placement.width) / logical_width;
+    placement.active = (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0;
+    return placement;
+  }
   void request_repaint_after(std::chrono::nanoseconds delay) override {
     const auto due = Clock::now() + std::chrono::duration_cast<Clock::duration>(delay);
     if (!repaint_due_ || due < *repaint_due_) repaint_due_ = due;

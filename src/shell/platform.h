@@ -11,6 +11,15 @@
 
 namespace orvane {
 
+// Where the window is on the screen, for assistive technologies.
+struct WindowPlacement {
+  int x = 0, y = 0;           // top left of the client area on the screen, device pixels (0, 0 where unknown: Wayland)
+  int width = 0, height = 0;  // client area, device pixels
+  float scale = 1.0f;         // device pixels per logical pixel
+  bool active = false;        // the window has the keyboard focus
+  bool operator==(const WindowPlacement&) const = default;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -28,6 +37,9 @@ class Platform {
   // False while the window is hidden to the notification area: frames then
   // take tray events and the update result but draw nothing.
   virtual bool window_visible() const = 0;
+
+  // Where the window is now; a fake window is at the origin, inactive.
+  virtual WindowPlacement window_placement() const { return {}; }
 
   // Run the frame routine again after `delay` at the latest.
   virtual void request_repaint_after(std::chrono::nanoseconds delay) = 0;

@@ -1,0 +1,161 @@
+"""A screen reader's view of the launcher, for the tests: pyatspi (the
+client library Orca uses) on the accessibility bus of the test's session.
+Reads one command a line on standard input and answers one JSON line:
+
+    tree                     every object under the launcher's application
+    action NAME INDEX        runs the "click" action of the INDEXth object named NAME
+    focus_events             the focus changes seen since the last call
+    caret NAME OFFSET        moves a text object's caret
+    read NAME                reads a text object sentence by sentence to its end
+    app_names                the names of every application on the bus
+
+Objects are found by the launcher's process id (ORVANE_PID).
+"""
+import json
+import os
+import sys
+
+import pyatspi
+from gi.repository import GLib
+
+PID = int(os.environ["ORVANE_PID"])
+focus_events = []
+
+
+def application():
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        try:
+            if app is not None and app.get_process_id() == PID and app.getRole() == pyatspi.ROLE_APPLICATION \
+                    and app.get_toolkit_name() == "Dear ImGui":
+                return app
+        except Exception:
+            continue
+    return None
+
+
+def describe(obj, depth):
+    states = obj.getState()
+    entry = {
+        "depth": depth,
+        "role": obj.getRoleName(),
+        "name": obj.name,
+        "states": sorted(pyatspi.stateToString(s) for s in states.getStates()),
+        "path": obj.path,
+    }
+    try:
+        c = obj.queryComponent()
+        entry["screen"] = list(c.getExtents(pyatspi.DESKTOP_COORDS))
+        entry["window"] = list(c.getExtents(pyatspi.WINDOW_COORDS))
+    except NotImplementedError:
+        pass
+    try:
+        a = obj.queryAction()
+        entry["actions"] = [a.getName(i) for i in range(a.nActions)]
+    except NotImplementedError:
+        pass
+    try:
+        t = obj.queryText()
+        entry["characters"] = t.characterCount
+    except NotImplementedError:
+        pass
+    return entry
+
+
+def walk(obj, depth=0, out=None):
+    out = [] if out is None else out
+    out.append(describe(obj, depth))
+    for i in range(obj.childCount):
+        child = obj.getChildAtIndex(i)
+        if child is not None:
+            walk(child, depth + 1, out)
+    return out
+
+
+def find(name, index=0):
+    app = application()
+    found = []
+
+    def visit(obj):
+        if obj.name == name:
+            found.append(obj)
+        for i in range(obj.childCount):
+            child = obj.getChildAtIndex(i)
+            if child is not None:
+                visit(child)
+
+    visit(app)
+    return found[index] if len(found) > index else None
+
+
+def on_focus(event):
+    if event.detail1 != 1:
+        return
+    try:
+        if event.source.get_process_id() != PID:
+            return
+        focus_events.append({"name": event.source.name, "role": event.source.getRoleName()})
+    except Exception:
+        pass
+
+
+def answer(line):
+    words = line.split(" ", 1)
+    command, rest = words[0], (words[1] if len(words) > 1 else "")
+    if command == "tree":
+        app = application()
+        if app is None:
+            return None
+        return {"application": app.name, "toolkit": app.get_toolkit_name(), "locale": app.get_object_locale(),
+                "objects": walk(app)}
+    if command == "app_names":
+        desktop = pyatspi.Registry.getDesktop(0)
+        return [desktop.getChildAtIndex(i).name for i in range(desktop.childCount)
+                if desktop.getChildAtIndex(i) is not None]
+    if command == "action":
+        name, index = rest.rsplit(" ", 1)
+        obj = find(name, int(index))
+        if obj is None:
+            return False
+        return bool(obj.queryAction().doAction(0))
+    if command == "caret":
+        name, offset = rest.rsplit(" ", 1)
+        return bool(find(name).queryText().setCaretOffset(int(offset)))
+    if command == "read":
+        text = find(rest).queryText()
+        offset, pieces = 0, 0
+        while offset < text.characterCount:
+            piece, start, end = text.getTextAtOffset(offset, pyatspi.TEXT_BOUNDARY_SENTENCE_START)
+            if end <= offset:
+                break
+            offset, pieces = end, pieces + 1
+        return {"end": offset, "pieces": pieces}
+    if command == "focus_events":
+        seen = list(focus_events)
+        focus_events.clear()
+        return seen
+    return {"error": "unknown command " + command}
+
+
+def on_input(channel, condition):
+    line = sys.stdin.readline()
+    if not line:
+        pyatspi.Registry.stop()
+        return False
+    line = line.strip()
+    if line:
+        try:
+            result = answer(line)
+        except Exception as error:  # reported to the test, which decides
+            result = {"error": repr(error)}
+        sys.stdout.write(json.dumps(result) + "\n")
+        sys.stdout.flush()
+    return True
+
+
+if __name__ == "__main__":
+    pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+    GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.PRIORITY_DEFAULT,
+                      GLib.IOCondition.IN | GLib.IOCondition.HUP, on_input)
+    pyatspi.Registry.start()
