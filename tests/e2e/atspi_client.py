@@ -5,6 +5,7 @@ Reads one command a line on standard input and answers one JSON line:
     tree                     every object under the launcher's application
     action NAME INDEX        runs the "click" action of the INDEXth object named NAME
     focus_events             the focus changes seen since the last call
+    wait_focus NAME SECONDS  waits until the object NAME takes the focus; the focus changes until then
     caret NAME OFFSET        moves a text object's caret
     read NAME                reads a text object sentence by sentence to its end
     app_names                the names of every application on the bus
@@ -14,6 +15,7 @@ Objects are found by the launcher's process id (ORVANE_PID).
 import json
 import os
 import sys
+import time
 
 import pyatspi
 from gi.repository import GLib
@@ -96,8 +98,20 @@ def on_focus(event):
         if event.source.get_process_id() != PID:
             return
         focus_events.append({"name": event.source.name, "role": event.source.getRoleName()})
-    except Exception:
-        pass
+    except Exception as error:
+        sys.stderr.write("focus event: %r\n" % error)
+
+
+def wait_focus(name, timeout):
+    """Runs the event loop until the object called `name` took the focus;
+    returns the focus changes seen until then (and takes them)."""
+    deadline = time.monotonic() + timeout
+    context = GLib.MainContext.default()
+    while not any(e["name"] == name for e in focus_events) and time.monotonic() < deadline:
+        context.iteration(False) or time.sleep(0.01)
+    seen = list(focus_events)
+    focus_events.clear()
+    return seen
 
 
 def answer(line):
@@ -131,6 +145,9 @@ def answer(line):
                 break
             offset, pieces = end, pieces + 1
         return {"end": offset, "pieces": pieces}
+    if command == "wait_focus":
+        name, timeout = rest.rsplit(" ", 1)
+        return wait_focus(name, float(timeout))
     if command == "focus_events":
         seen = list(focus_events)
         focus_events.clear()
