@@ -61,7 +61,10 @@ void draw_main_layout(LauncherApp& app, Platform& platform, const TextSet& texts
 
   begin_panel("top_bar", ImVec2(0, top), ImVec2(display.x, kTopBarHeight), kTopBarFill);
   panel_separator(ImVec2(0, kTopBarHeight - 0.5f), ImVec2(display.x, kTopBarHeight - 0.5f));
-  draw_top_bar({app.logo_texture, {app.language, app.language_menu_open}, app.status_message}, texts, texts.not_implemented);
+  {
+    const DescribedGroup region(Role::Panel, "top_bar", {}, ImVec2(0, top), ImVec2(display.x, top + kTopBarHeight));
+    draw_top_bar({app.logo_texture, {app.language, app.language_menu_open}, app.status_message}, texts, texts.not_implemented);
+  }
   end_panel();
   top += kTopBarHeight;
 
@@ -78,13 +81,20 @@ void draw_main_layout(LauncherApp& app, Platform& platform, const TextSet& texts
 
   begin_panel("game_list", ImVec2(0, top), ImVec2(kGameListWidth, display.y - top), kGameListFill);
   panel_separator(ImVec2(kGameListWidth - 0.5f, top), ImVec2(kGameListWidth - 0.5f, display.y));
-  draw_game_list(app.games, app.selected_game);
+  {
+    const DescribedGroup region(Role::Panel, "game_list", {}, ImVec2(0, top), ImVec2(kGameListWidth, display.y));
+    draw_game_list(app.games, app.selected_game);
+  }
   end_panel();
 
   begin_panel("game_page", ImVec2(kGameListWidth, top), ImVec2(display.x - kGameListWidth, display.y - top), 0);
   const GamePageTextures textures{{app.os_windows_texture, app.os_macos_texture, app.os_macos_gray_texture, app.os_linux_texture},
                                   app.eu_ai_label_texture};
-  draw_game_page(app.games, app.selected_game, app.status_message, app.language, textures, texts);
+  {
+    const DescribedGroup region(Role::Panel, "game_page", app.games[app.selected_game].title, ImVec2(kGameListWidth, top),
+                                display);
+    draw_game_page(app.games, app.selected_game, app.status_message, app.language, textures, texts);
+  }
   end_panel();
 }
 

@@ -401,10 +401,29 @@ Interaction toolkit_item(const Widget& widget, bool pressed_by_pointer) {
                      ImGui::IsItemHovered(), kFocusRingGap);
 }
 
-void describe(Role role, const char* id, std::string_view name, ImVec2 min, ImVec2 max, bool showing) {
+void describe(Role role, const char* id, std::string_view name, ImVec2 min, ImVec2 max, bool showing, bool enabled) {
   FrameDescriber& d = describer();
   if (!d.reader_attached()) return;
-  d.add(ImGui::GetID(id), role, name, min, max, showing ? kShowing : 0, false);
+  d.add(ImGui::GetID(id), role, name, min, max, (showing ? kShowing : 0) | (enabled ? kEnabled : 0), false);
+}
+
+void describe_paragraphs(std::string_view text, ImVec2 top_left, float px, float wrap_width) {
+  if (!describer().reader_attached()) return;
+  const ImRect clip = ImGui::GetCurrentWindow()->ClipRect;
+  float y = top_left.y;
+  int index = 0;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find("\n\n", start);
+    const std::string_view paragraph = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    const ImVec2 size = text_size(px, paragraph, wrap_width > 0.0f ? wrap_width : -1.0f);
+    const ImVec2 min(top_left.x, y), max(top_left.x + size.x, y + size.y);
+    ImGui::PushID(index++);
+    describe(Role::Paragraph, "paragraph", paragraph, min, max, max.y > clip.Min.y && min.y < clip.Max.y);
+    ImGui::PopID();
+    if (end == std::string_view::npos) break;
+    y = max.y + px;  // the blank line: a line is as high as the text size
+    start = end + 2;
+  }
 }
 
 void describe_last_item(Role role, const char* id, std::string_view name) {

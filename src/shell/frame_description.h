@@ -243,13 +243,20 @@ Interaction button(const Widget& widget);
 Interaction toolkit_item(const Widget& widget, bool pressed_by_pointer);
 
 // A widget with no action: a text, a picture. Described only for a reader.
-void describe(Role role, const char* id, std::string_view name, ImVec2 min, ImVec2 max, bool showing = true);
+// `enabled` false: drawn greyed (a platform the game does not support).
+void describe(Role role, const char* id, std::string_view name, ImVec2 min, ImVec2 max, bool showing = true,
+              bool enabled = true);
 
 // The item the toolkit laid out last (a layout_label), described by its rectangle.
 void describe_last_item(Role role, const char* id, std::string_view name);
 // A text drawn at `top_left` at `px` (wrapped at `wrap_width` when > 0).
 void describe_text_at(Role role, const char* id, std::string_view text, ImVec2 top_left, float px,
                       float wrap_width = 0.0f, bool showing = true);
+
+// Running text laid out at `top_left` (as layout_label does), one Paragraph
+// per block between blank lines; those outside the current clip rectangle
+// (scrolled away) are not showing.
+void describe_paragraphs(std::string_view text, ImVec2 top_left, float px, float wrap_width);
 
 // The scroll area the current window is (call right after begin_scroll_area,
 // inside it): focusable when it scrolls; scrolls itself on Page Up/Down,

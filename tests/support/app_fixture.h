@@ -75,6 +75,12 @@ class AppFixture {
     ui.click(at, [this] { update(*app, platform); });
     platform.end_frame();
   }
+  // A key pressed in one frame and released in the next (two frames).
+  void press(ImGuiKey key, bool shift = false) {
+    platform.repaint_after.reset();
+    ui.press(key, [this] { update(*app, platform); }, shift);
+    platform.end_frame();
+  }
   void wheel(float notches) { ui.wheel(notches, [this] { update(*app, platform); }); }
   void request_close() {
     platform.close_request = true;

@@ -1,5 +1,7 @@
 #include "support/ui_fixture.h"
 
+#include "shell/frame_description.h"
+
 #include <imgui_internal.h>
 
 #include <algorithm>
@@ -47,8 +49,8 @@ UiHarness::UiHarness(ImVec2 display) : display_(display) {
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
   use_fonts(io, 1.0f);
-  io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
-  for (int k = 0; k < ImGuiKey_COUNT; ++k) io.KeyMap[k] = k;  // keyboard navigation needs a mapping
+  for (int k = 0; k < ImGuiKey_COUNT; ++k) io.KeyMap[k] = k;  // the keys are read through the toolkit's map
+  describer().reset();  // the program's one describer starts afresh for each test
   ImGui::StyleColorsDark();
   ImGui::GetStyle().ItemSpacing = ImVec2(8.0f, 3.0f);
   set_text_listener([this](const ShownText& t) {
@@ -58,6 +60,7 @@ UiHarness::UiHarness(ImVec2 display) : display_(display) {
 
 UiHarness::~UiHarness() {
   set_text_listener(nullptr);
+  describer().reset();
   ImGui::DestroyContext(ctx_);
 }
 
@@ -72,6 +75,8 @@ void UiHarness::frame(const std::function<void()>& body) {
   io.MouseDown[0] = mouse_down_;
   io.MouseWheel = wheel_;
   wheel_ = 0.0f;
+  for (int k = 0; k < ImGuiKey_COUNT; ++k) io.KeysDown[k] = k == key_down_;
+  io.KeyShift = shift_;
   texts_.clear();
   ImGui::NewFrame();
   try {
@@ -142,6 +147,15 @@ void UiHarness::click(ImVec2 pos, const std::function<void()>& body) {
   mouse_down_ = true;
   frame(body);
   mouse_down_ = false;
+  frame(body);
+}
+
+void UiHarness::press(ImGuiKey key, const std::function<void()>& body, bool shift) {
+  key_down_ = key;
+  shift_ = shift;
+  frame(body);
+  key_down_ = -1;
+  shift_ = false;
   frame(body);
 }
 
