@@ -34,6 +34,7 @@ struct AccessibilityBridge::Shared {
   bool stopping = false;
   // Lock-free.
   std::atomic<bool> live{false};
+  std::atomic<std::uint64_t> exports{0};
   int wake_fd = -1;  // written when a request is queued or the tree is wanted; read by the GUI loop
 };
 
@@ -291,6 +292,7 @@ class Session {
         kRegistryName, G_DBUS_SIGNAL_FLAGS_NONE, &Session::on_registry_owner, this, nullptr);
     embed();
     // The GUI describes its next frame for the reader: wake it for one.
+    ++shared_->exports;
     shared_->live = true;
     wake_gui();
   }
@@ -793,6 +795,8 @@ void AccessibilityBridge::start() {
 }
 
 bool AccessibilityBridge::live() const { return shared_->live.load(std::memory_order_relaxed); }
+
+std::uint64_t AccessibilityBridge::exports() const { return shared_->exports.load(); }
 
 void AccessibilityBridge::publish(AccessibleTree tree) {
   if (!live()) return;

@@ -9,6 +9,7 @@
 // window never waits for the bus, nor the bus for the window.
 #include <poll.h>
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
@@ -32,6 +33,9 @@ class AccessibilityBridge {
   // True while the tree is exported: only then is each frame's tree
   // wanted. Cheap (one atomic load).
   bool live() const;
+  // Counts the times the tree was exported: a new export wants the whole
+  // tree again, even when nothing changed since the last one handed over.
+  std::uint64_t exports() const;
 
   // Hands over the tree of a frame that differs from the last one handed
   // over (or the first since the bridge went live); the bridge answers from

@@ -20,6 +20,9 @@ void ReaderLink::before_frame(FrameDescriber& describer, Platform& platform) {
   if (live != attached_) {
     describer.set_reader_attached(live);
     attached_ = live;
+  }
+  if (live && bridge_.exports() != exports_) {
+    exports_ = bridge_.exports();
     sent_ = false;
   }
   for (const AccessibleRequest& request : bridge_.take_requests()) {

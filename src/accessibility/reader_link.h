@@ -26,7 +26,8 @@ class ReaderLink {
   AccessibilityBridge& bridge_;
   std::uint64_t frames_ = 0;
   bool attached_ = false;
-  bool sent_ = false;  // something was handed over since the bridge went live
+  std::uint64_t exports_ = 0;  // the bridge's export the last tree went to
+  bool sent_ = false;          // something was handed over in this export
   std::uint64_t sent_fingerprint_ = 0;
   WindowPlacement sent_placement_;
 };

@@ -18,7 +18,7 @@ import sys
 import time
 
 import pyatspi
-from gi.repository import GLib
+from gi.repository import Gio, GLib
 
 PID = int(os.environ["ORVANE_PID"])
 focus_events = []
@@ -35,6 +35,30 @@ def application():
         except Exception:
             continue
     return None
+
+
+def locale(app):
+    """The application's locale as it answers now, asked over D-Bus (libatspi
+    keeps the first answer it got for good)."""
+    session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None, None,
+                                Gio.DBusCallFlags.NONE, 5000, None).unpack()[0]
+    bus = Gio.DBusConnection.new_for_address_sync(
+        address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+        None, None)
+    try:
+        def call(name, path, interface, method, args):
+            return bus.call_sync(name, path, interface, method, args, None, Gio.DBusCallFlags.NONE, 5000,
+                                 None).unpack()[0]
+
+        for name in call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames", None):
+            if name.startswith(":") and call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                             "GetConnectionUnixProcessID", GLib.Variant("(s)", (name,))) == PID:
+                return call(name, app.path, "org.freedesktop.DBus.Properties", "Get",
+                            GLib.Variant("(ss)", ("org.a11y.atspi.Accessible", "Locale")))
+        return None
+    finally:
+        bus.close_sync(None)
 
 
 def describe(obj, depth):
@@ -75,12 +99,12 @@ def walk(obj, depth=0, out=None):
     return out
 
 
-def find(name, index=0):
+def find(name, index=0, role=None):
     app = application()
     found = []
 
     def visit(obj):
-        if obj.name == name:
+        if obj.name == name and (role is None or obj.getRoleName() == role):
             found.append(obj)
         for i in range(obj.childCount):
             child = obj.getChildAtIndex(i)
@@ -121,7 +145,7 @@ def answer(line):
         app = application()
         if app is None:
             return None
-        return {"application": app.name, "toolkit": app.get_toolkit_name(), "locale": app.get_object_locale(),
+        return {"application": app.name, "toolkit": app.get_toolkit_name(), "locale": locale(app),
                 "objects": walk(app)}
     if command == "app_names":
         desktop = pyatspi.Registry.getDesktop(0)
@@ -135,9 +159,9 @@ def answer(line):
         return bool(obj.queryAction().doAction(0))
     if command == "caret":
         name, offset = rest.rsplit(" ", 1)
-        return bool(find(name).queryText().setCaretOffset(int(offset)))
+        return bool(find(name, role="text").queryText().setCaretOffset(int(offset)))
     if command == "read":
-        text = find(rest).queryText()
+        text = find(rest, role="text").queryText()
         offset, pieces = 0, 0
         while offset < text.characterCount:
             piece, start, end = text.getTextAtOffset(offset, pyatspi.TEXT_BOUNDARY_SENTENCE_START)
