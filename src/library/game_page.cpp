@@ -213,7 +213,7 @@ void draw_game_page(const std::vector<GameEntry>& games, std::size_t selected_ga
     ImGui::PushClipRect(page.status_clip_min, page.status_clip_max, true);
     draw_text(dl, 11.0f, page.status_at, kStatusText, copy);
     ImGui::PopClipRect();
-    describe(Role::Status, "status_line", copy, page.status_clip_min, page.status_clip_max);
+    describe(Role::StatusLine, "status_line", copy, page.status_clip_min, page.status_clip_max);
   }
 }
 

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "main/desktop_display.h"
+#include "main/game_controllers.h"
 #include "main/gl_textures.h"
 #include "shell/decoded_images.h"
 #include "shell/display_lost.h"
@@ -423,6 +424,7 @@ class EventLoop {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - Clock::now());
       wait = std::clamp(left, 0ms, wait);
     }
+    wait = controllers_.longest_wait(wait, Clock::now());
     if (frames_owed_ > 0 || events_waiting) wait = 0ms;
 
     int timeout = static_cast<int>(wait.count());
@@ -447,7 +449,8 @@ class EventLoop {
         if (wl_display_get_error(display_.wayland) != 0) end_for_lost_display(g_remove_files);
       }
     }
-    return services_.finish_wait && services_.finish_wait(fds_);
+    const bool repeated = controllers_.repeat_due(Clock::now());
+    return (services_.finish_wait && services_.finish_wait(fds_)) || repeated;
   }
 
   TurnInput pump_events() {
@@ -455,6 +458,7 @@ class EventLoop {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
       ImGui_ImplSDL2_ProcessEvent(&event);
+      controllers_.handle(event, Clock::now());
       input.any = true;
       switch (event.type) {
         case SDL_QUIT:
@@ -548,6 +552,9 @@ class EventLoop {
     stamp("swapped");
     last_presented_ = print;
     if (observer_.frame_presented) observer_.frame_presented(frame_number_);
+    // Game controllers start once the first frame is on the screen, which
+    // they must not delay.
+    if (!controllers_.started()) controllers_.start();
   }
 
   SDL_Window* window_;
@@ -557,6 +564,7 @@ class EventLoop {
   const LoopServices& services_;
   const LoopObserver& observer_;
   std::vector<pollfd> fds_;
+  GameControllers controllers_;
   std::optional<ImVec2> pointer_;
   std::uint64_t last_presented_ = 0;
   std::uint64_t frame_number_ = 0;

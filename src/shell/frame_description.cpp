@@ -74,7 +74,7 @@ std::string_view role_name(Role role) {
     case Role::ListItem: return "list item";
     case Role::Image: return "image";
     case Role::Notification: return "notification";
-    case Role::Status: return "status";
+    case Role::StatusLine: return "status";
     case Role::Menu: return "menu";
     case Role::MenuItem: return "menu item";
     case Role::ToolTip: return "tool tip";

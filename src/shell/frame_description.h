@@ -66,7 +66,7 @@ enum class Role : std::uint8_t {
   ListItem,      // a game tile (selectable)
   Image,         // a picture with a name (logo, platform badges)
   Notification,  // the update banner
-  Status,        // the status line, spoken when it changes
+  StatusLine,    // the status line, spoken when it changes (not "Status": Xlib defines that word)
   Menu,          // the language pop-up
   MenuItem,      // one language in it (checked: the current language)
   ToolTip,       // the flag button's tooltip

@@ -148,7 +148,7 @@ TEST_F(Described, MainViewInBothLanguages) {
        {Role::Label, "CPU : Quad-core 2.5 GHz"},
        {Role::Label, "RAM : 8 Go"},
        {Role::Label, "Disque : 12 Go"},
-       {Role::Status, "Se connecter (pas encore implémenté)", kShowing}}));
+       {Role::StatusLine, "Se connecter (pas encore implémenté)", kShowing}}));
   EXPECT_EQ(count_role(describer().last_frame(), Role::Paragraph), 5);
   EXPECT_TRUE(find(describer().last_frame(), Role::Label, build_text_set(Language::French).ai_disclosure));
 
@@ -161,7 +161,7 @@ TEST_F(Described, MainViewInBothLanguages) {
                          {Role::PushButton, "Buy", kButton},
                          {Role::Heading, "Recommended"},
                          {Role::Label, "Disk : 12 GB"}}));
-  EXPECT_EQ(count_role(describer().last_frame(), Role::Status), 0);  // no status line yet
+  EXPECT_EQ(count_role(describer().last_frame(), Role::StatusLine), 0);  // no status line yet
 }
 
 TEST_F(Described, CloseQuestionHasItsTwoAnswers) {
