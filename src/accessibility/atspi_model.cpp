@@ -42,7 +42,7 @@ std::uint32_t role_number(const WidgetDescription& widget) {
     case Role::ListItem: return 32;
     case Role::Image: return 27;
     case Role::Notification: return 101;
-    case Role::Status: return 2;  // an alert: announced when it appears or changes
+    case Role::StatusLine: return 2;  // an alert: announced when it appears or changes
     case Role::Menu: return 33;
     case Role::MenuItem: return widget.states & kCheckable ? 45 : 35;
     case Role::ToolTip: return 64;
@@ -312,7 +312,7 @@ void children_changes(std::vector<Event>& events, ImGuiID parent, const std::vec
 }
 
 bool announced(const WidgetDescription& w) {
-  return (w.role == Role::Status || w.role == Role::Notification) && (w.states & kShowing) && !w.name.empty();
+  return (w.role == Role::StatusLine || w.role == Role::Notification) && (w.states & kShowing) && !w.name.empty();
 }
 
 }  // namespace

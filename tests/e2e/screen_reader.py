@@ -68,8 +68,9 @@ class Reader:
         return self.ask("action %s %d" % (name, index))
 
     def close(self):
-        if self.proc.poll() is None:
+        if not self.proc.stdin.closed:
             harness.end_helper(self.proc)
+            self.proc.stdout.close()
 
     def __enter__(self):
         return self

@@ -108,7 +108,9 @@ class ScreenReaderTest(unittest.TestCase):
         self.reader.wait_tree(has("J'accepte", "push button"), what="the gate")
         # The order the keyboard walks the gate in, each heard as it lands.
         for name in ("Français", "Contrat de licence utilisateur final", "Je refuse et quitte", "J'accepte"):
-            self.desktop.x("xdotool", "key", "--window", self.launcher.window, "Tab")
+            # Pressed and released in frames of their own, as by a hand.
+            self.launcher._input("keydown", "Tab")
+            self.launcher._input("keyup", "Tab")
             seen = self.reader.ask("wait_focus %s 20" % name)
             self.assertEqual([event["name"] for event in seen][-1:], [name], seen)
 

@@ -65,7 +65,7 @@ TEST(AtspiModel, RolesAndStatesAsScreenReadersKnowThem) {
       {Role::MenuItem, kShowing | kCheckable | kChecked, 45, "radio menu item", {kStateCheckable, kStateChecked}, {}},
       {Role::MenuItem, kShowing, 35, "menu item", {}, {kStateChecked}},
       {Role::PushButton, kShowing | kExpandable | kExpanded, 43, "push button", {kStateExpandable, kStateExpanded}, {}},
-      {Role::Status, kShowing, 2, "alert", {}, {}},
+      {Role::StatusLine, kShowing, 2, "alert", {}, {}},
       {Role::Notification, kShowing, 101, "notification", {}, {}},
       {Role::Image, 0, 27, "image", {}, {kStateShowing, kStateVisible}},
       {Role::Dialog, kShowing | kModal, 16, "dialog", {kStateModal}, {}},
@@ -197,7 +197,7 @@ TEST(AtspiModel, EventsTellWhatChanged) {
                                      kShowing | kFocusable | kEnabled | kSelected));
   main_view.focused = 31;
   AccessibleTree with_status = main_view;
-  with_status.widgets.push_back(widget(32, kFrameWidgetId, Role::Status, "Connexion (pas encore implémenté)", {0, 0}, {1, 1}));
+  with_status.widgets.push_back(widget(32, kFrameWidgetId, Role::StatusLine, "Connexion (pas encore implémenté)", {0, 0}, {1, 1}));
   AccessibleTree status_changed = with_status;
   status_changed.widgets.back().name = "Quillmarch (pas encore implémenté)";
   const Case cases[] = {
