@@ -79,6 +79,11 @@ class Reader:
         self.close()
 
 
+def type_key(launcher, name):
+    """A key typed through the X server, taken by frames of its own."""
+    launcher._input("key", name, drawn_later=True)
+
+
 def find(tree, name=None, role=None):
     """The objects of a tree with this name and/or role."""
     return [o for o in tree["objects"] if (name is None or o["name"] == name) and (role is None or o["role"] == role)]

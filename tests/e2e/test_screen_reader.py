@@ -5,7 +5,7 @@ while tabbing, both languages, and the bridge following org.a11y.Status."""
 import unittest
 
 import harness
-from screen_reader import Reader, find, has, one, set_status
+from screen_reader import Reader, find, has, one, set_status, type_key
 
 FOCUSABLE = {"focusable", "showing", "visible"}
 SENSITIVE = {"enabled", "sensitive"}
@@ -108,9 +108,7 @@ class ScreenReaderTest(unittest.TestCase):
         self.reader.wait_tree(has("J'accepte", "push button"), what="the gate")
         # The order the keyboard walks the gate in, each heard as it lands.
         for name in ("Français", "Contrat de licence utilisateur final", "Je refuse et quitte", "J'accepte"):
-            # Pressed and released in frames of their own, as by a hand.
-            self.launcher._input("keydown", "Tab")
-            self.launcher._input("keyup", "Tab")
+            type_key(self.launcher, "Tab")
             seen = self.reader.ask("wait_focus %s 20" % name)
             self.assertEqual([event["name"] for event in seen][-1:], [name], seen)
 
