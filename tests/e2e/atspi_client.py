@@ -9,6 +9,8 @@ Reads one command a line on standard input and answers one JSON line:
     caret NAME OFFSET        moves a text object's caret
     read NAME                reads a text object sentence by sentence to its end
     app_names                the names of every application on the bus
+    tray_tree                the objects of the application the tray's GTK registers
+    tray_action NAME         runs the first action of the GTK object NAME
 
 Objects are found by the launcher's process id (ORVANE_PID).
 """
@@ -24,13 +26,15 @@ PID = int(os.environ["ORVANE_PID"])
 focus_events = []
 
 
-def application():
+def application(toolkit="Dear ImGui"):
+    """The launcher's application of this toolkit: its own, or the one the
+    tray's GTK registers ("gtk")."""
     desktop = pyatspi.Registry.getDesktop(0)
     for i in range(desktop.childCount):
         app = desktop.getChildAtIndex(i)
         try:
             if app is not None and app.get_process_id() == PID and app.getRole() == pyatspi.ROLE_APPLICATION \
-                    and app.get_toolkit_name() == "Dear ImGui":
+                    and app.get_toolkit_name().lower() == toolkit.lower():
                 return app
         except Exception:
             continue
@@ -99,8 +103,8 @@ def walk(obj, depth=0, out=None):
     return out
 
 
-def find(name, index=0, role=None):
-    app = application()
+def find(name, index=0, role=None, toolkit="Dear ImGui"):
+    app = application(toolkit)
     found = []
 
     def visit(obj):
@@ -147,6 +151,12 @@ def answer(line):
             return None
         return {"application": app.name, "toolkit": app.get_toolkit_name(), "locale": locale(app),
                 "objects": walk(app)}
+    if command == "tray_tree":
+        app = application("GTK")
+        return None if app is None else {"application": app.name, "objects": walk(app)}
+    if command == "tray_action":
+        obj = find(rest, toolkit="GTK")
+        return False if obj is None else bool(obj.queryAction().doAction(0))
     if command == "app_names":
         desktop = pyatspi.Registry.getDesktop(0)
         return [desktop.getChildAtIndex(i).name for i in range(desktop.childCount)
