@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "main/desktop_display.h"
-#include "main/game_controllers.h"
+#include "main/focus_input.h"
 #include "main/gl_textures.h"
 #include "shell/decoded_images.h"
 #include "shell/display_lost.h"
@@ -564,7 +564,7 @@ class EventLoop {
   const LoopServices& services_;
   const LoopObserver& observer_;
   std::vector<pollfd> fds_;
-  GameControllers controllers_;
+  FocusInput controllers_;
   std::optional<ImVec2> pointer_;
   std::uint64_t last_presented_ = 0;
   std::uint64_t frame_number_ = 0;

@@ -210,28 +210,11 @@ void FrameDescriber::apply_nav(NavCommand command) {
   }
 }
 
-void FrameDescriber::read_keys() {
-  const ImGuiIO& io = ImGui::GetIO();
+void FrameDescriber::notice_pointer() {
   // The pointer in use hides the ring again.
+  const ImGuiIO& io = ImGui::GetIO();
   const bool pointer_moved = ImGui::IsMousePosValid() && (io.MouseDelta.x != 0.0f || io.MouseDelta.y != 0.0f);
   if (pointer_moved || ImGui::IsMouseClicked(0) || ImGui::IsMouseClicked(1) || io.MouseWheel != 0.0f) ring_visible_ = false;
-  if (io.KeyCtrl || io.KeyAlt || io.KeySuper) return;
-  auto pressed = [](ImGuiKey key) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), true); };
-  struct KeyCommand {
-    ImGuiKey key;
-    NavCommand command;
-  };
-  static constexpr KeyCommand kKeys[] = {
-      {ImGuiKey_UpArrow, NavCommand::Up},       {ImGuiKey_DownArrow, NavCommand::Down},
-      {ImGuiKey_LeftArrow, NavCommand::Left},   {ImGuiKey_RightArrow, NavCommand::Right},
-      {ImGuiKey_Enter, NavCommand::Activate},   {ImGuiKey_KeyPadEnter, NavCommand::Activate},
-      {ImGuiKey_Space, NavCommand::Activate},   {ImGuiKey_Escape, NavCommand::Cancel},
-      {ImGuiKey_PageUp, NavCommand::PageUp},    {ImGuiKey_PageDown, NavCommand::PageDown},
-      {ImGuiKey_Home, NavCommand::Home},        {ImGuiKey_End, NavCommand::End},
-  };
-  if (pressed(ImGuiKey_Tab)) apply_nav(io.KeyShift ? NavCommand::Previous : NavCommand::Next);
-  for (const KeyCommand& k : kKeys)
-    if (pressed(k.key)) apply_nav(k.command);
 }
 
 void FrameDescriber::begin_frame(bool window_showing, std::string_view frame_name, std::string_view locale) {
@@ -287,7 +270,7 @@ void FrameDescriber::begin_frame(bool window_showing, std::string_view frame_nam
     posted_scroll_ = 0;
     took_posted_ = true;
   }
-  read_keys();
+  notice_pointer();
   for (NavCommand command : posted_nav_) apply_nav(command);
   posted_nav_.clear();
 }

@@ -118,8 +118,9 @@ struct FrameDescription {
   std::size_t count = 0;
 };
 
-// Commands that move the focus or act on it: the keyboard's keys are read
-// by begin_frame itself; a game controller (or a test) posts them.
+// Commands that move the focus or act on it, posted by the platform for the
+// keyboard's keys and a game controller's buttons (or by a test); the next
+// begin_frame applies them in order.
 enum class NavCommand : std::uint8_t {
   Next, Previous,          // Tab, Shift+Tab; the controller's shoulder buttons
   Up, Down, Left, Right,   // arrows; d-pad and left stick
@@ -140,8 +141,8 @@ struct Interaction {
 class FrameDescriber {
  public:
   // --- The frame routine -----------------------------------------------
-  // Opens the frame's description: reads this frame's keys, applies the
-  // focus moves to what the last frame drew. Call inside the ImGui frame
+  // Opens the frame's description: applies the posted commands to what the
+  // last frame drew (focus moves, activation, scrolling, cancel). Call inside the ImGui frame
   // when the window shows, with window_showing false (outside any ImGui
   // frame) while it is hidden.
   void begin_frame(bool window_showing, std::string_view frame_name, std::string_view locale);
@@ -162,8 +163,9 @@ class FrameDescriber {
   void post_scroll(ImGuiID id, ScrollTo to);
   bool has_posted_requests() const { return posted_click_ || posted_focus_ || posted_scroll_; }
 
-  // --- Controller and tests -------------------------------------------------
+  // --- Keyboard, controller and tests -----------------------------------------
   void post_nav(NavCommand command);
+  bool has_posted_nav() const { return !posted_nav_.empty(); }
   // The focused widget's id (0: none), as the widget calls of this frame see it.
   ImGuiID focused() const { return focused_; }
   // True while the keyboard or a controller was used last: only then is the
@@ -191,7 +193,7 @@ class FrameDescriber {
   void reset();
 
  private:
-  void read_keys();
+  void notice_pointer();
   void apply_nav(NavCommand command);
   void move_spatially(NavCommand direction);
   void move_in_order(bool forward);

@@ -49,7 +49,6 @@ UiHarness::UiHarness(ImVec2 display) : display_(display) {
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
   use_fonts(io, 1.0f);
-  for (int k = 0; k < ImGuiKey_COUNT; ++k) io.KeyMap[k] = k;  // the keys are read through the toolkit's map
   describer().reset();  // the program's one describer starts afresh for each test
   ImGui::StyleColorsDark();
   ImGui::GetStyle().ItemSpacing = ImVec2(8.0f, 3.0f);
@@ -75,8 +74,6 @@ void UiHarness::frame(const std::function<void()>& body) {
   io.MouseDown[0] = mouse_down_;
   io.MouseWheel = wheel_;
   wheel_ = 0.0f;
-  for (int k = 0; k < ImGuiKey_COUNT; ++k) io.KeysDown[k] = k == key_down_;
-  io.KeyShift = shift_;
   texts_.clear();
   ImGui::NewFrame();
   try {
@@ -147,15 +144,6 @@ void UiHarness::click(ImVec2 pos, const std::function<void()>& body) {
   mouse_down_ = true;
   frame(body);
   mouse_down_ = false;
-  frame(body);
-}
-
-void UiHarness::press(ImGuiKey key, const std::function<void()>& body, bool shift) {
-  key_down_ = key;
-  shift_ = shift;
-  frame(body);
-  key_down_ = -1;
-  shift_ = false;
   frame(body);
 }
 

@@ -108,8 +108,6 @@ class UiHarness {
   // move, press, release: three frames, the click lands on release.
   void click(ImVec2 pos, const std::function<void()>& body);
   void wheel(float notches, const std::function<void()>& body);
-  // A key pressed (with Shift or not) in one frame and released in the next.
-  void press(ImGuiKey key, const std::function<void()>& body, bool shift = false);
   void set_display(ImVec2 size) { display_ = size; }
   // Anti-aliased lines and fills on or off from the next frame on. Off, every
   // triangle has one colour and shapes have exact edges, which paint_at needs.
@@ -136,8 +134,6 @@ class UiHarness {
   ImVec2 mouse_{-FLT_MAX, -FLT_MAX};
   bool mouse_down_ = false;
   float wheel_ = 0.0f;
-  int key_down_ = -1;
-  bool shift_ = false;
   std::vector<Text> texts_;
   std::vector<Shape> shapes_;
 };

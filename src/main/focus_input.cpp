@@ -1,6 +1,8 @@
-#include "main/game_controllers.h"
+#include "main/focus_input.h"
 
 #include <algorithm>
+
+#include "main/nav_keys.h"
 
 namespace orvane {
 
@@ -44,17 +46,17 @@ int axis_direction(int value, int previous) {
 
 }  // namespace
 
-GameControllers::~GameControllers() {
+FocusInput::~FocusInput() {
   for (SDL_GameController* c : open_) SDL_GameControllerClose(c);
   if (started_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
-void GameControllers::start() {
+void FocusInput::start() {
   if (started_) return;
   started_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
 }
 
-void GameControllers::press(std::optional<NavCommand> direction, NavCommand command, Clock::time_point now) {
+void FocusInput::press(std::optional<NavCommand> direction, NavCommand command, Clock::time_point now) {
   describer().post_nav(command);
   if (direction) {
     held_ = *direction;
@@ -62,11 +64,11 @@ void GameControllers::press(std::optional<NavCommand> direction, NavCommand comm
   }
 }
 
-void GameControllers::release(NavCommand command) {
+void FocusInput::release(NavCommand command) {
   if (held_ == command) held_.reset();
 }
 
-void GameControllers::stick(int axis, int value, Clock::time_point now) {
+void FocusInput::stick(int axis, int value, Clock::time_point now) {
   int& current = axis == SDL_CONTROLLER_AXIS_LEFTX ? stick_x_ : stick_y_;
   const int next = axis_direction(value, current);
   if (next == current) return;
@@ -77,8 +79,14 @@ void GameControllers::stick(int axis, int value, Clock::time_point now) {
   if (next != 0) press(next < 0 ? negative : positive, next < 0 ? negative : positive, now);
 }
 
-bool GameControllers::handle(const SDL_Event& event, Clock::time_point now) {
+bool FocusInput::handle(const SDL_Event& event, Clock::time_point now) {
   switch (event.type) {
+    case SDL_KEYDOWN:
+      if (const auto command = nav_command_for_key(event.key.keysym.scancode, event.key.keysym.mod)) {
+        describer().post_nav(*command);
+        return true;
+      }
+      return false;
     case SDL_CONTROLLERDEVICEADDED:
       if (SDL_GameController* c = SDL_GameControllerOpen(event.cdevice.which)) {
         // A controller already open arrives again when the subsystem starts.
@@ -125,7 +133,7 @@ bool GameControllers::handle(const SDL_Event& event, Clock::time_point now) {
   }
 }
 
-std::chrono::milliseconds GameControllers::longest_wait(std::chrono::milliseconds wait, Clock::time_point now) const {
+std::chrono::milliseconds FocusInput::longest_wait(std::chrono::milliseconds wait, Clock::time_point now) const {
   if (!open_.empty()) wait = std::min(wait, std::chrono::milliseconds(kPollWhileOpen));
   if (held_) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(next_repeat_ - now);
@@ -134,7 +142,7 @@ std::chrono::milliseconds GameControllers::longest_wait(std::chrono::millisecond
   return wait;
 }
 
-bool GameControllers::repeat_due(Clock::time_point now) {
+bool FocusInput::repeat_due(Clock::time_point now) {
   if (!held_ || now < next_repeat_) return false;
   describer().post_nav(*held_);
   next_repeat_ = now + kRepeat;

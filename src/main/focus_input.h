@@ -1,9 +1,12 @@
 #pragma once
-// Game controllers: SDL's game-controller API turned into the focus
-// commands of the frame's description. The d-pad and the left stick move
-// the focus (held, they repeat), A activates, B cancels (it closes the
-// language pop-up and nothing else), the shoulder buttons go to the next or
-// previous widget and the triggers scroll a page. Part of the SDL platform.
+// The keyboard and game controllers, turned into the focus commands of the
+// frame's description. Part of the SDL platform.
+// Keyboard (nav_keys.h): every key press and its repeats, from SDL's events,
+// so that a press and its release that arrive together still count.
+// Controllers, through SDL's game-controller API: the d-pad and the left
+// stick move the focus (held, they repeat), A activates, B cancels (it
+// closes the language pop-up and nothing else), the shoulder buttons go to
+// the next or previous widget and the triggers scroll a page.
 #include <SDL.h>
 
 #include <chrono>
@@ -14,14 +17,14 @@
 
 namespace orvane {
 
-class GameControllers {
+class FocusInput {
  public:
   using Clock = std::chrono::steady_clock;
 
-  GameControllers() = default;
-  ~GameControllers();
-  GameControllers(const GameControllers&) = delete;
-  GameControllers& operator=(const GameControllers&) = delete;
+  FocusInput() = default;
+  ~FocusInput();
+  FocusInput(const FocusInput&) = delete;
+  FocusInput& operator=(const FocusInput&) = delete;
 
   // Starts SDL's game-controller subsystem; the controllers already plugged
   // in then arrive as device events. Called once the first frame is on the
@@ -29,8 +32,9 @@ class GameControllers {
   void start();
   bool started() const { return started_; }
 
-  // Takes an SDL event: opens and closes controllers as they come and go,
-  // and posts the commands of their buttons. True when it was a controller's.
+  // Takes an SDL event: posts the commands of keys, opens and closes
+  // controllers as they come and go, and posts the commands of their
+  // buttons. True when it was one of those.
   bool handle(const SDL_Event& event, Clock::time_point now);
 
   // The longest the loop may sleep from `now`: SDL reads controllers only
