@@ -81,7 +81,7 @@ class Reader:
 
 def type_key(launcher, name):
     """A key typed through the X server, taken by frames of its own."""
-    launcher._input("key", name, drawn_later=True)
+    launcher.key(name)
 
 
 def find(tree, name=None, role=None):
