@@ -2,6 +2,7 @@
 private session with the accessibility bus: the tree of each screen against
 what is drawn, the actions, reading the agreement to its end, the focus
 while tabbing, both languages, and the bridge following org.a11y.Status."""
+import subprocess
 import unittest
 
 import harness
@@ -167,6 +168,26 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertTrue(self.reader.action("Quitter complètement"))
         self.launcher.wait_exit()
         self.assertEqual(self.launcher.proc.returncode, 0)
+
+
+class DoubleScaleTest(unittest.TestCase):
+    def test_extents_are_device_pixels_on_a_2x_desktop(self):
+        with harness.Desktop(dbus=True, width=2800, height=1600) as desktop:
+            subprocess.run(["xrdb", "-merge"], input="Xft.dpi: 192\n", text=True, env=desktop.env, check=True)
+            set_status(desktop, "IsEnabled", True)
+            with desktop.start() as launcher:
+                launcher.wait_window()
+                with Reader(desktop, launcher) as reader:
+                    tree = reader.wait_tree(has("J'accepte", "push button"), what="the gate")
+                    x, y, width, height = launcher.geometry()
+                    self.assertEqual((width, height), (2560, 1440))
+                    self.assertEqual(one(tree, "Orvane Studio Launcher", "frame")["screen"], [x, y, 2560, 1440])
+                    # The decline button of the 1x gate, (304, 582) 328 x 44, twice as big.
+                    decline = one(tree, "Je refuse et quitte")
+                    self.assertEqual(decline["window"], [608, 1164, 656, 88])
+                    self.assertEqual(decline["screen"], [608 + x, 1164 + y, 656, 88])
+                    shot = launcher.capture("gate2x.png")
+                    self.assertEqual(shot.pixel(608 + 12, 1164 + 44), (40, 40, 40))
 
 
 class StatusTest(unittest.TestCase):
