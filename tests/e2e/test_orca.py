@@ -3,7 +3,8 @@ button, the main view in French and in English. Orca runs on the test's
 private session with its debug log; speech goes to speech-dispatcher with a
 silent audio output. The log is complete once Orca has ended, so each test
 drives the launcher, waits until Orca has handled what happened (the focus
-event is on the bus and Orca's process went quiet), then ends Orca and reads
+event is on the bus and Orca's threads neither ran nor waited to run for a
+while), then ends Orca and reads
 the words it spoke: one `SPEECH OUTPUT: '…'` line per utterance."""
 import os
 import re
@@ -19,22 +20,33 @@ from screen_reader import Reader, has, set_status, type_key
 SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?)'(?=\{|\s*$)", re.MULTILINE)
 
 
-def cpu_ticks(pid):
+def scheduler_time(pid):
+    """Nanoseconds every thread of the process spent running or waiting to
+    run: it grows while the process has work, even on a machine too busy to
+    give it a processor."""
+    total = 0
     try:
-        with open("/proc/%d/stat" % pid) as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        return int(fields[11]) + int(fields[12])
+        tasks = os.listdir("/proc/%d/task" % pid)
     except OSError:
         return None
+    for task in tasks:
+        try:
+            with open("/proc/%d/task/%s/schedstat" % (pid, task)) as f:
+                running, waiting = f.read().split()[:2]
+            total += int(running) + int(waiting)
+        except (OSError, ValueError):
+            pass  # a thread that ended meanwhile
+    return total
 
 
 def wait_quiet(pid, quiet=0.6, timeout=30.0):
-    """Waits until the process used no CPU for `quiet` seconds."""
+    """Waits until the process neither ran nor waited to run for `quiet`
+    seconds: it has handled everything it was sent."""
     deadline = time.monotonic() + timeout
-    last, since = cpu_ticks(pid), time.monotonic()
+    last, since = scheduler_time(pid), time.monotonic()
     while time.monotonic() < deadline:
         time.sleep(0.1)
-        now = cpu_ticks(pid)
+        now = scheduler_time(pid)
         if now != last:
             last, since = now, time.monotonic()
         elif time.monotonic() - since >= quiet:
