@@ -165,16 +165,29 @@ class Session {
     GMainContext* context = g_.g_main_context_new();
     g_.g_main_context_push_thread_default(context);
     loop_ = g_.g_main_loop_new(context, FALSE);
+    bool go = false;
     {
       std::lock_guard lock(shared_->mutex);
-      if (shared_->stopping) return;
-      shared_->context = context;
-      shared_->session = this;
+      go = !shared_->stopping;
+      if (go) {
+        shared_->context = context;
+        shared_->session = this;
+      }
     }
-    if (watch_status()) g_.g_main_loop_run(loop_);
-    std::lock_guard lock(shared_->mutex);
-    shared_->session = nullptr;
-    shared_->live = false;
+    if (go && watch_status()) g_.g_main_loop_run(loop_);
+    {
+      // From here on the GUI hands this thread nothing more.
+      std::lock_guard lock(shared_->mutex);
+      shared_->context = nullptr;
+      shared_->session = nullptr;
+    }
+    withdraw();
+    if (session_ && status_watch_) g_.g_dbus_connection_signal_unsubscribe(session_, status_watch_);
+    if (session_) g_.g_object_unref(session_);
+    if (info_) g_.g_dbus_node_info_unref(info_);
+    g_.g_main_loop_unref(loop_);
+    g_.g_main_context_pop_thread_default(context);
+    g_.g_main_context_unref(context);
   }
 
   // Called on the bridge thread when the GUI asks it to stop.
@@ -211,7 +224,7 @@ class Session {
     }
     // Losing the session bus ends the bridge, never the launcher.
     g_.g_dbus_connection_set_exit_on_close(session_, FALSE);
-    g_.g_dbus_connection_signal_subscribe(session_, kStatusBusName, "org.freedesktop.DBus.Properties",
+    status_watch_ = g_.g_dbus_connection_signal_subscribe(session_, kStatusBusName, "org.freedesktop.DBus.Properties",
                                           "PropertiesChanged", kStatusPath, "org.a11y.Status",
                                           G_DBUS_SIGNAL_FLAGS_NONE, &Session::on_status_changed, this, nullptr);
     GVariant* reply = g_.g_dbus_connection_call_sync(session_, kStatusBusName, kStatusPath,
@@ -739,6 +752,7 @@ class Session {
   std::shared_ptr<Shared> shared_;
   GMainLoop* loop_ = nullptr;
   GDBusConnection* session_ = nullptr;
+  unsigned status_watch_ = 0;
   bool is_enabled_ = false;
   bool screen_reader_ = false;
   GDBusNodeInfo* info_ = nullptr;
