@@ -25,10 +25,10 @@
 #define ORVANE_COUNTS_ALLOCATIONS 1
 #endif
 
-#if ORVANE_COUNTS_ALLOCATIONS
 namespace {
 std::atomic<long> g_allocations{0};
 }
+#if ORVANE_COUNTS_ALLOCATIONS
 void* operator new(std::size_t size) {
   ++g_allocations;
   if (void* p = std::malloc(size ? size : 1)) return p;
