@@ -11,10 +11,11 @@ namespace {
 using orvane::testing::FakePlatform;
 using orvane::testing::UiHarness;
 
-// One frame of a screen; with the argument 1 a reader (an assistive
-// technology) is attached, so every widget is described with its texts: the
-// difference is the description's cost per frame. The keyboard's focus sits
-// on a widget, as while someone tabs through.
+// One frame of a screen. reader:0 is a pointer user with no assistive
+// technology (the figure to hold against a build without the description);
+// reader:1 has a reader attached, so every widget is described with its
+// texts, and the keyboard's focus on a widget with its ring drawn: the
+// difference is the description's cost per frame with a screen reader.
 void run_frames(benchmark::State& state, bool accepted) {
   UiHarness ui(ImVec2(1280, 720));
   FakePlatform platform;
@@ -24,7 +25,7 @@ void run_frames(benchmark::State& state, bool accepted) {
   orvane::describer().set_reader_attached(state.range(0) != 0);
   ui.move_to(ImVec2(640, 300));
   for (int i = 0; i < 3; ++i) ui.frame([&] { orvane::update(*app, platform); });
-  orvane::describer().post_nav(orvane::NavCommand::Next);
+  if (state.range(0) != 0) orvane::describer().post_nav(orvane::NavCommand::Next);
   ImGuiIO& io = ImGui::GetIO();
   for (auto _ : state) {
     io.DisplaySize = ImVec2(1280, 720);
