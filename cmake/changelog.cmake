@@ -109,6 +109,7 @@ function(orvane_read_changelog file prefix)
     # AppStream: the release with its bullets as a list.
     string(APPEND appstream "    <release version=\"${version}\" date=\"${iso}\">\n      <description>\n        <ul>\n")
     foreach(item IN LISTS items)
+      string(REPLACE "<semicolon>" ";" item "${item}")
       string(REPLACE "&" "&amp;" item "${item}")
       string(REPLACE "<" "&lt;" item "${item}")
       string(REPLACE ">" "&gt;" item "${item}")
