@@ -34,7 +34,9 @@ time.sleep(float(sys.argv[1]))
     sleep 0.1
   done
 }
-no_sources="-o Dir::Etc::sourcelist=$work/none.list -o Dir::Etc::sourceparts=$work"
+# The machine's package lists stay as they are (no clean-up of the lists
+# of sources not named).
+no_sources="-o Dir::Etc::sourcelist=$work/none.list -o Dir::Etc::sourceparts=$work -o APT::Get::List-Cleanup=false"
 : > "$work/none.list"
 
 failed=0
