@@ -167,7 +167,7 @@ set(CPACK_RPM_PACKAGE_RELEASE 1)
 # host a fixed name: two builds of one commit give the same bytes.
 set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${ORVANE_MAINTAINER}
 %define use_source_date_epoch_as_buildtime 1
-%define clamp_mtime_to_source_epoch 1
+%define clamp_mtime_to_source_date_epoch 1
 %define _buildhost reproducible")
 set(CPACK_RPM_PACKAGE_LICENSE "${ORVANE_LICENSE_ID}")
 set(CPACK_RPM_USER_FILELIST "")
