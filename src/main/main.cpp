@@ -1,4 +1,5 @@
-// Orvane Studio Launcher: start-up.
+// Orvane Studio Launcher: start-up, shared by the programs built from it
+// (the product's main() is in program_main.cpp).
 #include <malloc.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include "accessibility/reader_link.h"
 #include "library/catalogue.h"
 #include "main/launcher_app.h"
+#include "main/program.h"
 #include "main/sdl_platform.h"
 #include "shell/assets.h"
 #include "shell/decoded_images.h"
@@ -17,7 +19,7 @@
 #include "tray/session_bus.h"
 #include "tray/tray.h"
 
-int main() {
+void orvane::run_program(const ProgramParts& parts) {
   orvane::stamp("main");
   // With no session bus to be found, SDL, GTK and GIO would each have D-Bus
   // autolaunch one that outlives the launcher; they are told there is none.
@@ -53,9 +55,9 @@ int main() {
   // first frame and costs nothing until an assistive technology asks.
   auto bridge = std::make_shared<orvane::AccessibilityBridge>();
   orvane::LoopServices services;
-  services.create = [&pictures, bridge](orvane::Platform& platform) -> orvane::FrameRoutine {
+  services.create = [&pictures, &parts, bridge](orvane::Platform& platform) -> orvane::FrameRoutine {
     std::shared_ptr<orvane::LauncherApp> app =
-        orvane::create_launcher_app(platform, orvane::default_creation_services(pictures.get()));
+        orvane::create_launcher_app(platform, orvane::default_creation_services(pictures.get(), parts.update_service));
     pictures.reset();  // waits for the decode thread, drops what was not taken
     orvane::stamp("creation done");
     auto reader = std::make_shared<orvane::ReaderLink>(*bridge);
@@ -76,7 +78,7 @@ int main() {
   services.remove_files = orvane::remove_tray_files;
 
   // Run until the window closes; the quit paths end the process themselves.
-  const int status = orvane::run_launcher(options, services, orvane::program_loop_observer());
+  const int status = orvane::run_launcher(options, services, parts.observer);
   // The update check may still be waiting for the service on its detached
   // thread; ending here, without the libraries' exit handlers (OpenSSL's
   // among them), cannot pull anything from under it.
