@@ -224,13 +224,13 @@ class Session {
     }
     // Losing the session bus ends the bridge, never the launcher.
     g_.g_dbus_connection_set_exit_on_close(session_, FALSE);
-    status_watch_ = g_.g_dbus_connection_signal_subscribe(session_, kStatusBusName, "org.freedesktop.DBus.Properties",
-                                          "PropertiesChanged", kStatusPath, "org.a11y.Status",
-                                          G_DBUS_SIGNAL_FLAGS_NONE, &Session::on_status_changed, this, nullptr);
-    GVariant* reply = g_.g_dbus_connection_call_sync(session_, kStatusBusName, kStatusPath,
-                                                     "org.freedesktop.DBus.Properties", "GetAll",
-                                                     g_.g_variant_new("(s)", "org.a11y.Status"), type("(a{sv})"),
-                                                     G_DBUS_CALL_FLAGS_NONE, kBusTimeoutMs, nullptr, &error);
+    status_watch_ = g_.g_dbus_connection_signal_subscribe(
+        session_, kStatusBusName, "org.freedesktop.DBus.Properties", "PropertiesChanged", kStatusPath,
+        "org.a11y.Status", G_DBUS_SIGNAL_FLAGS_NONE, &Session::on_status_changed, this, nullptr);
+    GVariant* reply =
+        g_.g_dbus_connection_call_sync(session_, kStatusBusName, kStatusPath, "org.freedesktop.DBus.Properties",
+                                       "GetAll", g_.g_variant_new("(s)", "org.a11y.Status"), type("(a{sv})"),
+                                       G_DBUS_CALL_FLAGS_NONE, kBusTimeoutMs, nullptr, &error);
     if (error) g_.g_error_free(error);
     if (reply) {
       GVariant* properties = g_.g_variant_get_child_value(reply, 0);
@@ -269,9 +269,9 @@ class Session {
   void export_tree() {
     if (bus_) return;
     GError* error = nullptr;
-    GVariant* reply = g_.g_dbus_connection_call_sync(session_, kStatusBusName, kStatusPath, "org.a11y.Bus",
-                                                     "GetAddress", nullptr, type("(s)"), G_DBUS_CALL_FLAGS_NONE,
-                                                     kBusTimeoutMs, nullptr, &error);
+    GVariant* reply =
+        g_.g_dbus_connection_call_sync(session_, kStatusBusName, kStatusPath, "org.a11y.Bus", "GetAddress", nullptr,
+                                       type("(s)"), G_DBUS_CALL_FLAGS_NONE, kBusTimeoutMs, nullptr, &error);
     if (!reply) {
       if (error) g_.g_error_free(error);
       return;
@@ -294,11 +294,10 @@ class Session {
 
     if (!info_) info_ = g_.g_dbus_node_info_new_for_xml(kInterfacesXml, nullptr);
     static const GDBusSubtreeVTable kSubtree{&Session::enumerate, &Session::introspect, &Session::dispatch, {}};
-    subtree_ = g_.g_dbus_connection_register_subtree(bus_, kObjectRoot, &kSubtree,
-                                                     G_DBUS_SUBTREE_FLAGS_DISPATCH_TO_UNENUMERATED_NODES, this,
-                                                     nullptr, nullptr);
-    cache_ = g_.g_dbus_connection_register_object(bus_, kCachePath, interface(kCache), &kVtable, this, nullptr,
-                                                  nullptr);
+    subtree_ = g_.g_dbus_connection_register_subtree(
+        bus_, kObjectRoot, &kSubtree, G_DBUS_SUBTREE_FLAGS_DISPATCH_TO_UNENUMERATED_NODES, this, nullptr, nullptr);
+    cache_ =
+        g_.g_dbus_connection_register_object(bus_, kCachePath, interface(kCache), &kVtable, this, nullptr, nullptr);
     // A registry that starts again (or late) is embedded with again.
     registry_watch_ = g_.g_dbus_connection_signal_subscribe(
         bus_, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged", "/org/freedesktop/DBus",
@@ -389,10 +388,9 @@ class Session {
     }
     const std::string path = std::string(kObjectRoot) + "/" + atspi::object_name(event.id);
     const std::string interface_name = "org.a11y.atspi.Event." + event.kind;
-    g_.g_dbus_connection_emit_signal(bus_, nullptr, path.c_str(), interface_name.c_str(), event.member.c_str(),
-                                     g_.g_variant_new("(siiva{sv})", event.detail.c_str(), event.detail1,
-                                                      event.detail2, value, nullptr),
-                                     nullptr);
+    g_.g_dbus_connection_emit_signal(
+        bus_, nullptr, path.c_str(), interface_name.c_str(), event.member.c_str(),
+        g_.g_variant_new("(siiva{sv})", event.detail.c_str(), event.detail1, event.detail2, value, nullptr), nullptr);
   }
 
   void request(AccessibleRequest::Kind kind, ImGuiID id) {
@@ -405,7 +403,8 @@ class Session {
 
   void wake_gui() {
     const std::uint64_t one = 1;
-    if (shared_->wake_fd >= 0) [[maybe_unused]] auto written = write(shared_->wake_fd, &one, sizeof one);
+    if (shared_->wake_fd >= 0) [[maybe_unused]]
+      auto written = write(shared_->wake_fd, &one, sizeof one);
   }
 
   // Documents of the Text nodes, kept while their text stays the same.
@@ -502,8 +501,9 @@ class Session {
       if (method == "GetChildAtIndex") {
         gint32 i = 0;
         g_.g_variant_get(in, "(i)", &i);
-        if (t.root) return i == 0 ? g_.g_variant_new("(@(so))", reference(kFrameWidgetId))
-                                  : g_.g_variant_new("((so))", "", kNullPath);
+        if (t.root)
+          return i == 0 ? g_.g_variant_new("(@(so))", reference(kFrameWidgetId))
+                        : g_.g_variant_new("((so))", "", kNullPath);
         if (i < 0 || static_cast<std::size_t>(i) >= kids.size()) return g_.g_variant_new("((so))", "", kNullPath);
         GVariant* child = reference(kids[static_cast<std::size_t>(i)]);
         return g_.g_variant_new("(@(so))", child);
@@ -625,12 +625,14 @@ class Session {
         guint32 kind = 0;
         g_.g_variant_get(in, "(iu)", &offset, &kind);
         const std::uint32_t granularity = method == "GetStringAtOffset" ? kind : atspi::granularity_of_boundary(kind);
-        if (offset < 0 || (offset >= count && method != "GetTextBeforeOffset")) return g_.g_variant_new("(sii)", "", count, count);
+        if (offset < 0 || (offset >= count && method != "GetTextBeforeOffset"))
+          return g_.g_variant_new("(sii)", "", count, count);
         auto range = text.segment_at(offset, granularity);
         if (method == "GetTextBeforeOffset")
           range = range.start > 0 ? text.segment_at(range.start - 1, granularity) : atspi::TextDocument::Range{0, 0};
         if (method == "GetTextAfterOffset")
-          range = range.end < count ? text.segment_at(range.end, granularity) : atspi::TextDocument::Range{count, count};
+          range =
+              range.end < count ? text.segment_at(range.end, granularity) : atspi::TextDocument::Range{count, count};
         if (doc) reached(t.id, *doc, range.end);
         return text_range(text, range);
       }
@@ -694,16 +696,16 @@ class Session {
     }
   }
 
-  static GVariant* get_property(GDBusConnection*, const char*, const char* path, const char* iface,
-                                const char* name, GError**, gpointer self) {
+  static GVariant* get_property(GDBusConnection*, const char*, const char* path, const char* iface, const char* name,
+                                GError**, gpointer self) {
     auto& session = *static_cast<Session*>(self);
     const auto target = target_of(path);
     if (!target || !session.exists(*target)) return nullptr;
     return session.property(*target, iface, name);
   }
 
-  static gboolean set_property(GDBusConnection*, const char*, const char* path, const char* iface,
-                               const char* name, GVariant* value, GError**, gpointer self) {
+  static gboolean set_property(GDBusConnection*, const char*, const char* path, const char* iface, const char* name,
+                               GVariant* value, GError**, gpointer self) {
     auto& session = *static_cast<Session*>(self);
     const auto target = target_of(path);
     // The registry numbers the application through Id.
@@ -724,8 +726,7 @@ class Session {
     return list;
   }
 
-  static GDBusInterfaceInfo** introspect(GDBusConnection*, const char*, const char*, const char* node,
-                                         gpointer self) {
+  static GDBusInterfaceInfo** introspect(GDBusConnection*, const char*, const char*, const char* node, gpointer self) {
     auto& session = *static_cast<Session*>(self);
     const GioApi& g = session.g_;
     // GDBus hands the registered path or the object's own, depending on the
@@ -739,14 +740,14 @@ class Session {
     return list;
   }
 
-  static const GDBusInterfaceVTable* dispatch(GDBusConnection*, const char*, const char*, const char*,
-                                              const char*, gpointer* out_user_data, gpointer self) {
+  static const GDBusInterfaceVTable* dispatch(GDBusConnection*, const char*, const char*, const char*, const char*,
+                                              gpointer* out_user_data, gpointer self) {
     *out_user_data = self;
     return &kVtable;
   }
 
-  static constexpr GDBusInterfaceVTable kVtable{&Session::method_call, &Session::get_property, &Session::set_property,
-                                                {}};
+  static constexpr GDBusInterfaceVTable kVtable{
+      &Session::method_call, &Session::get_property, &Session::set_property, {}};
 
   const GioApi& g_;
   std::shared_ptr<Shared> shared_;

@@ -20,7 +20,7 @@ namespace orvane {
 
 class AccessibilityBridge {
  public:
-  AccessibilityBridge();  // starts nothing
+  AccessibilityBridge();   // starts nothing
   ~AccessibilityBridge();  // withdraws from the bus; never waits for it
   AccessibilityBridge(const AccessibilityBridge&) = delete;
   AccessibilityBridge& operator=(const AccessibilityBridge&) = delete;

@@ -17,10 +17,10 @@ struct RoleInfo {
 
 // AtspiRole numbers and the names libatspi gives them.
 constexpr RoleInfo kRoles[] = {
-    {2, "alert"},        {16, "dialog"},       {23, "frame"},      {27, "image"},      {29, "label"},
-    {31, "list"},        {32, "list item"},    {33, "menu"},       {35, "menu item"},  {39, "panel"},
-    {43, "push button"}, {45, "radio menu item"}, {49, "scroll pane"}, {61, "text"}, {64, "tool tip"},
-    {73, "paragraph"},   {75, "application"},  {83, "heading"},    {101, "notification"},
+    {2, "alert"},        {16, "dialog"},          {23, "frame"},       {27, "image"},         {29, "label"},
+    {31, "list"},        {32, "list item"},       {33, "menu"},        {35, "menu item"},     {39, "panel"},
+    {43, "push button"}, {45, "radio menu item"}, {49, "scroll pane"}, {61, "text"},          {64, "tool tip"},
+    {73, "paragraph"},   {75, "application"},     {83, "heading"},     {101, "notification"},
 };
 
 void set_state(StateWords& words, std::uint32_t state) { words[state / 32] |= 1u << (state % 32); }
@@ -63,11 +63,16 @@ StateWords state_words(const WidgetDescription& widget, bool window_active) {
     std::uint32_t first, second;  // second 0: none
   };
   constexpr Mapped kMapped[] = {
-      {kShowing, kStateShowing, kStateVisible}, {kEnabled, kStateEnabled, kStateSensitive},
-      {kFocusable, kStateFocusable, 0},         {kFocused, kStateFocused, 0},
-      {kSelectable, kStateSelectable, 0},       {kSelected, kStateSelected, 0},
-      {kCheckable, kStateCheckable, 0},         {kChecked, kStateChecked, 0},
-      {kExpandable, kStateExpandable, 0},       {kExpanded, kStateExpanded, 0},
+      {kShowing, kStateShowing, kStateVisible},
+      {kEnabled, kStateEnabled, kStateSensitive},
+      {kFocusable, kStateFocusable, 0},
+      {kFocused, kStateFocused, 0},
+      {kSelectable, kStateSelectable, 0},
+      {kSelected, kStateSelected, 0},
+      {kCheckable, kStateCheckable, 0},
+      {kChecked, kStateChecked, 0},
+      {kExpandable, kStateExpandable, 0},
+      {kExpanded, kStateExpanded, 0},
       {kModal, kStateModal, 0},
   };
   for (const Mapped& m : kMapped) {
@@ -120,7 +125,7 @@ std::string TextDocument::slice(int start, int end) const {
 char TextDocument::ascii_at(int offset) const {
   if (offset < 0 || offset >= character_count()) return 0;
   const char c = text_[starts_[offset]];
-  return static_cast<unsigned char>(c) < 0x80 ? c : 0;
+  return static_cast<unsigned char>(c) < 0x80 ? c : '\0';
 }
 
 bool TextDocument::is_space(int offset) const {
@@ -198,7 +203,8 @@ AccessibleTree empty_window() {
 TreeIndex::TreeIndex() : TreeIndex(empty_window()) {}
 
 TreeIndex::TreeIndex(AccessibleTree tree) : tree_(std::move(tree)) {
-  if (tree_.widgets.empty() || tree_.widgets.front().id != kFrameWidgetId) tree_.widgets.insert(tree_.widgets.begin(), empty_window().widgets.front());
+  if (tree_.widgets.empty() || tree_.widgets.front().id != kFrameWidgetId)
+    tree_.widgets.insert(tree_.widgets.begin(), empty_window().widgets.front());
   at_.reserve(tree_.widgets.size());
   at_.emplace(kFrameWidgetId, 0);
   for (std::size_t i = 1; i < tree_.widgets.size(); ++i) {
@@ -303,12 +309,12 @@ void children_changes(std::vector<Event>& events, ImGuiID parent, const std::vec
   if (before == after) return;
   for (std::size_t i = before.size(); i-- > 0;)
     if (std::find(after.begin(), after.end(), before[i]) == after.end())
-      events.push_back({parent, "Object", "ChildrenChanged", "remove", static_cast<int>(i), 0, Event::Value::Object,
-                        {}, before[i]});
+      events.push_back(
+          {parent, "Object", "ChildrenChanged", "remove", static_cast<int>(i), 0, Event::Value::Object, {}, before[i]});
   for (std::size_t i = 0; i < after.size(); ++i)
     if (std::find(before.begin(), before.end(), after[i]) == before.end())
-      events.push_back({parent, "Object", "ChildrenChanged", "add", static_cast<int>(i), 0, Event::Value::Object, {},
-                        after[i]});
+      events.push_back(
+          {parent, "Object", "ChildrenChanged", "add", static_cast<int>(i), 0, Event::Value::Object, {}, after[i]});
 }
 
 bool announced(const WidgetDescription& w) {
@@ -331,7 +337,8 @@ std::vector<Event> tree_events(const TreeIndex& before, const TreeIndex& after) 
       events.push_back({w.id, "Object", "PropertyChange", "accessible-name", 0, 0, Event::Value::Text, w.name, 0});
     state_changes(events, *old, w);
     // A status line or banner whose text changed is announced as shown again.
-    if (announced(w) && old->name != w.name && (old->states & kShowing)) events.push_back(state_event(w.id, "showing", true));
+    if (announced(w) && old->name != w.name && (old->states & kShowing))
+      events.push_back(state_event(w.id, "showing", true));
   }
 
   // The window's activation, then the focus inside it.
@@ -345,7 +352,8 @@ std::vector<Event> tree_events(const TreeIndex& before, const TreeIndex& after) 
   const ImGuiID old_focus = before.widget(before.tree().focused) ? before.tree().focused : 0;
   const ImGuiID new_focus = after.widget(after.tree().focused) ? after.tree().focused : 0;
   if (old_focus != new_focus || (active && !was_active && new_focus)) {
-    if (old_focus && old_focus != new_focus && after.widget(old_focus)) events.push_back(state_event(old_focus, "focused", false));
+    if (old_focus && old_focus != new_focus && after.widget(old_focus))
+      events.push_back(state_event(old_focus, "focused", false));
     if (new_focus) {
       events.push_back(state_event(new_focus, "focused", true));
       events.push_back({new_focus, "Focus", "Focus", "", 0, 0, Event::Value::Int, {}, 0});

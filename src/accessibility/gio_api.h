@@ -7,6 +7,7 @@
 namespace orvane {
 
 struct GioApi {
+// clang-format off
 #define ORVANE_GIO_FUNCTIONS(X)                                                                             \
   X(g_free) X(g_malloc0) X(g_strdup) X(g_error_free) X(g_main_context_new) X(g_main_context_unref)          \
   X(g_main_context_push_thread_default) X(g_main_context_pop_thread_default) X(g_main_context_invoke_full)  \
@@ -23,6 +24,9 @@ struct GioApi {
   X(g_dbus_node_info_new_for_xml) X(g_dbus_node_info_unref) X(g_dbus_node_info_lookup_interface)            \
   X(g_dbus_interface_info_ref) X(g_dbus_method_invocation_return_value)                                     \
   X(g_dbus_method_invocation_return_dbus_error)
+// clang-format on
+// (A member's name cannot be put in parentheses.)
+// NOLINTNEXTLINE(bugprone-macro-parentheses)
 #define ORVANE_GIO_MEMBER(name) decltype(&::name) name = nullptr;
   ORVANE_GIO_FUNCTIONS(ORVANE_GIO_MEMBER)
 #undef ORVANE_GIO_MEMBER

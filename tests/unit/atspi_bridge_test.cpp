@@ -26,8 +26,10 @@ class SessionBusVariable {
     setenv("DBUS_SESSION_BUS_ADDRESS", value.c_str(), 1);
   }
   ~SessionBusVariable() {
-    if (saved_.empty()) unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    else setenv("DBUS_SESSION_BUS_ADDRESS", saved_.c_str(), 1);
+    if (saved_.empty())
+      unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    else
+      setenv("DBUS_SESSION_BUS_ADDRESS", saved_.c_str(), 1);
   }
 
  private:

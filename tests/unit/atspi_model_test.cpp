@@ -32,12 +32,12 @@ WidgetDescription widget(ImGuiID id, ImGuiID parent, Role role, std::string name
 AccessibleTree gate(std::string accept = "J'accepte", std::uint32_t accept_states = kShowing | kFocusable,
                     ImGuiID focused = 0, bool active = true) {
   AccessibleTree tree;
-  tree.widgets = {widget(kFrameWidgetId, 0, Role::Frame, "Orvane Studio Launcher", {0, 0}, {1280, 720}),
-                  widget(10, kFrameWidgetId, Role::Dialog, "Contrat", {280, 70}, {1000, 650}),
-                  widget(11, 10, Role::Document, "Contrat", {304, 147}, {976, 559}, kShowing | kFocusable | kEnabled),
-                  widget(12, 10, Role::PushButton, "Je refuse et quitte", {304, 582}, {632, 626},
-                         kShowing | kFocusable | kEnabled),
-                  widget(13, 10, Role::PushButton, std::move(accept), {648, 582}, {976, 626}, accept_states)};
+  tree.widgets = {
+      widget(kFrameWidgetId, 0, Role::Frame, "Orvane Studio Launcher", {0, 0}, {1280, 720}),
+      widget(10, kFrameWidgetId, Role::Dialog, "Contrat", {280, 70}, {1000, 650}),
+      widget(11, 10, Role::Document, "Contrat", {304, 147}, {976, 559}, kShowing | kFocusable | kEnabled),
+      widget(12, 10, Role::PushButton, "Je refuse et quitte", {304, 582}, {632, 626}, kShowing | kFocusable | kEnabled),
+      widget(13, 10, Role::PushButton, std::move(accept), {648, 582}, {976, 626}, accept_states)};
   tree.focused = focused;
   tree.locale = "fr_FR.UTF-8";
   tree.placement = {321, 200, 1280, 720, 1.0f, active};
@@ -55,12 +55,20 @@ TEST(AtspiModel, RolesAndStatesAsScreenReadersKnowThem) {
     std::vector<std::uint32_t> present, absent;
   };
   const Case cases[] = {
-      {Role::PushButton, kShowing | kFocusable | kEnabled, 43, "push button",
-       {kStateShowing, kStateVisible, kStateFocusable, kStateEnabled, kStateSensitive}, {kStateFocused}},
+      {Role::PushButton,
+       kShowing | kFocusable | kEnabled,
+       43,
+       "push button",
+       {kStateShowing, kStateVisible, kStateFocusable, kStateEnabled, kStateSensitive},
+       {kStateFocused}},
       // The accept button before the agreement was read: focusable, yet insensitive.
       {Role::PushButton, kShowing | kFocusable, 43, "push button", {kStateFocusable}, {kStateEnabled, kStateSensitive}},
-      {Role::ListItem, kShowing | kFocusable | kEnabled | kSelectable | kSelected | kFocused, 32, "list item",
-       {kStateSelectable, kStateSelected, kStateFocused}, {}},
+      {Role::ListItem,
+       kShowing | kFocusable | kEnabled | kSelectable | kSelected | kFocused,
+       32,
+       "list item",
+       {kStateSelectable, kStateSelected, kStateFocused},
+       {}},
       {Role::Document, kShowing | kFocusable | kEnabled, 61, "text", {kStateMultiLine, kStateReadOnly}, {}},
       {Role::MenuItem, kShowing | kCheckable | kChecked, 45, "radio menu item", {kStateCheckable, kStateChecked}, {}},
       {Role::MenuItem, kShowing, 35, "menu item", {}, {kStateChecked}},
@@ -118,7 +126,8 @@ TEST(AtspiModel, ParentsChildrenAndExtentsAtEveryScale) {
     // Screen: the window's place plus the logical rectangle times the scale.
     EXPECT_EQ(index.extents(13, 0), (std::array<int, 4>{321 + s(648), 200 + s(582), s(976) - s(648), s(626) - s(582)}));
     EXPECT_EQ(index.extents(13, 1), (std::array<int, 4>{s(648), s(582), s(976) - s(648), s(626) - s(582)}));
-    EXPECT_EQ(index.extents(13, 2), (std::array<int, 4>{s(648) - s(280), s(582) - s(70), s(976) - s(648), s(626) - s(582)}));
+    EXPECT_EQ(index.extents(13, 2),
+              (std::array<int, 4>{s(648) - s(280), s(582) - s(70), s(976) - s(648), s(626) - s(582)}));
     EXPECT_EQ(index.extents(kFrameWidgetId, 0), (std::array<int, 4>{321, 200, s(1280), s(720)}));
     // Hit testing in screen coordinates finds the deepest widget.
     EXPECT_EQ(index.widget_at(321 + s(700), 200 + s(600), 0), 13u);
@@ -151,15 +160,14 @@ TEST(AtspiModel, TheAgreementByCharactersAndPieces) {
     int start, end;
   };
   const Case cases[] = {
-      {0, 0, 0, 1},     // a character
-      {2, 1, 0, 6},     // the word with its space
-      {5, 1, 0, 6},     // on the space: the word before it
-      {10, 1, 10, 15},
-      {3, 2, 0, 10},    // the first sentence and the space after it
-      {12, 2, 10, 22},  // the second ends at the line's end
-      {12, 3, 0, 22},   // the line with its break
-      {25, 4, 22, 30},  // the last paragraph reaches the end
-      {99, 3, 22, 30},  // past the end: the last piece
+      {0, 0, 0, 1},                    // a character
+      {2, 1, 0, 6},                    // the word with its space
+      {5, 1, 0, 6},                    // on the space: the word before it
+      {10, 1, 10, 15}, {3, 2, 0, 10},  // the first sentence and the space after it
+      {12, 2, 10, 22},                 // the second ends at the line's end
+      {12, 3, 0, 22},                  // the line with its break
+      {25, 4, 22, 30},                 // the last paragraph reaches the end
+      {99, 3, 22, 30},                 // past the end: the last piece
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.offset);
@@ -193,41 +201,56 @@ TEST(AtspiModel, EventsTellWhatChanged) {
   AccessibleTree main_view = gate();
   main_view.widgets.resize(1);
   main_view.widgets.push_back(widget(30, kFrameWidgetId, Role::List, "Jeux", {0, 64}, {260, 720}));
-  main_view.widgets.push_back(widget(31, 30, Role::ListItem, "Quillmarch", {0, 64}, {260, 120},
-                                     kShowing | kFocusable | kEnabled | kSelected));
+  main_view.widgets.push_back(
+      widget(31, 30, Role::ListItem, "Quillmarch", {0, 64}, {260, 120}, kShowing | kFocusable | kEnabled | kSelected));
   main_view.focused = 31;
   AccessibleTree with_status = main_view;
-  with_status.widgets.push_back(widget(32, kFrameWidgetId, Role::StatusLine, "Connexion (pas encore implémenté)", {0, 0}, {1, 1}));
+  with_status.widgets.push_back(
+      widget(32, kFrameWidgetId, Role::StatusLine, "Connexion (pas encore implémenté)", {0, 0}, {1, 1}));
   AccessibleTree status_changed = with_status;
   status_changed.widgets.back().name = "Quillmarch (pas encore implémenté)";
   const Case cases[] = {
-      {"the first tree of an active window announces the window", TreeIndex().tree(), gate(),
+      {"the first tree of an active window announces the window",
+       TreeIndex().tree(),
+       gate(),
        {"1 ChildrenChanged add 0 n10", "1 PropertyChange accessible-name 0 'Orvane Studio Launcher'",
         "1 StateChanged showing 1", "1 StateChanged visible 1", "10 ChildrenChanged add 0 n11",
         "10 ChildrenChanged add 1 n12", "10 ChildrenChanged add 2 n13", "1 Activate  0 'Orvane Studio Launcher'",
         "1 StateChanged active 1"}},
       {"the same tree again says nothing", gate(), gate(), {}},
-      {"focus moves: off the old, onto the new, last", gate("J'accepte", kShowing | kFocusable, 11),
+      {"focus moves: off the old, onto the new, last",
+       gate("J'accepte", kShowing | kFocusable, 11),
        gate("J'accepte", kShowing | kFocusable, 12),
        {"11 StateChanged focused 0", "12 StateChanged focused 1", "12 Focus  0"}},
-      {"the agreement read: accept turns sensitive", gate(), gate("J'accepte", kShowing | kFocusable | kEnabled),
+      {"the agreement read: accept turns sensitive",
+       gate(),
+       gate("J'accepte", kShowing | kFocusable | kEnabled),
        {"13 StateChanged enabled 1", "13 StateChanged sensitive 1"}},
-      {"the language changes every name", gate(), english,
+      {"the language changes every name",
+       gate(),
+       english,
        {"12 PropertyChange accessible-name 0 'I decline and quit'", "13 PropertyChange accessible-name 0 'I accept'"}},
-      {"the window loses the focus", gate("J'accepte", kShowing | kFocusable, 12),
+      {"the window loses the focus",
+       gate("J'accepte", kShowing | kFocusable, 12),
        gate("J'accepte", kShowing | kFocusable, 12, false),
        {"1 Deactivate  0 'Orvane Studio Launcher'", "1 StateChanged active 0"}},
-      {"it gets it back: the focus is told again", gate("J'accepte", kShowing | kFocusable, 12, false),
+      {"it gets it back: the focus is told again",
+       gate("J'accepte", kShowing | kFocusable, 12, false),
        gate("J'accepte", kShowing | kFocusable, 12, true),
        {"1 Activate  0 'Orvane Studio Launcher'", "1 StateChanged active 1", "12 StateChanged focused 1",
         "12 Focus  0"}},
-      {"another screen: the old children go, the new come, the focus lands", gate("J'accepte", kShowing, 12),
+      {"another screen: the old children go, the new come, the focus lands",
+       gate("J'accepte", kShowing, 12),
        main_view,
        {"1 ChildrenChanged remove 0 n10", "1 ChildrenChanged add 0 n30", "30 ChildrenChanged add 0 n31",
         "31 StateChanged focused 1", "31 Focus  0"}},
-      {"a status line appears: shown, so it is spoken", main_view, with_status,
+      {"a status line appears: shown, so it is spoken",
+       main_view,
+       with_status,
        {"1 ChildrenChanged add 1 n32", "32 StateChanged showing 1"}},
-      {"its text changes: shown again", with_status, status_changed,
+      {"its text changes: shown again",
+       with_status,
+       status_changed,
        {"32 PropertyChange accessible-name 0 'Quillmarch (pas encore implémenté)'", "32 StateChanged showing 1"}},
   };
   for (const Case& c : cases) {
