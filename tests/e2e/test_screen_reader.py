@@ -2,10 +2,14 @@
 private session with the accessibility bus: the tree of each screen against
 what is drawn, the actions, reading the agreement to its end, the focus
 while tabbing, both languages, and the bridge following org.a11y.Status."""
+import os
+import shutil
 import subprocess
+import tempfile
 import unittest
 
 import harness
+from test_update_banner import DOWNLOAD_URL, VersionService
 from screen_reader import Reader, find, has, one, set_status, type_key
 
 FOCUSABLE = {"focusable", "showing", "visible"}
@@ -168,6 +172,36 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertTrue(self.reader.action("Quitter complètement"))
         self.launcher.wait_exit()
         self.assertEqual(self.launcher.proc.returncode, 0)
+
+
+class UpdateBannerTest(unittest.TestCase):
+    def test_the_banner_is_announced_and_its_download_button_acts(self):
+        # The desktop's opener is a stub that writes down what it was asked.
+        stub_dir = tempfile.mkdtemp(prefix="orvane-opener-")
+        self.addCleanup(shutil.rmtree, stub_dir, True)
+        opened_path = os.path.join(stub_dir, "opened.txt")
+        with open(os.path.join(stub_dir, "xdg-open"), "w") as f:
+            f.write("#!/bin/sh\necho \"$1\" >> '%s'\n" % opened_path)
+        os.chmod(os.path.join(stub_dir, "xdg-open"), 0o755)
+        service = VersionService({"version": "9.9.9", "download_url": DOWNLOAD_URL})
+        self.addCleanup(service.stop)
+        desktop = reader_desktop()
+        self.addCleanup(desktop.__exit__, None, None, None)
+        desktop.write_marker()
+        env = dict(service.env, PATH=stub_dir + os.pathsep + desktop.env["PATH"])
+        with desktop.start(extra_env=env) as launcher:
+            launcher.wait_window()
+            with Reader(desktop, launcher) as reader:
+                tree = reader.wait_tree(lambda t: any(o["role"] == "notification" and "9.9.9" in o["name"]
+                                                      for o in t["objects"]), what="the banner")
+                banner = find(tree, role="notification")[0]
+                self.assertTrue(banner["name"].startswith("Une nouvelle version du launcher est disponible"), banner)
+                self.assertEqual(one(tree, "Télécharger", "push button")["actions"], ["click"])
+                self.assertTrue(reader.action("Télécharger"))
+                self.assertTrue(harness.wait_for(lambda: os.path.exists(opened_path), 10), "nothing was opened")
+                self.assertTrue(harness.wait_for(lambda: not launcher.offspring(), 10), "the opener did not end")
+                with open(opened_path) as f:
+                    self.assertEqual(f.read().split(), [DOWNLOAD_URL])
 
 
 class DoubleScaleTest(unittest.TestCase):
