@@ -54,9 +54,28 @@ def wait_quiet(pid, quiet=0.6, timeout=30.0):
     return False
 
 
+def speech_processes(home):
+    """speech-dispatcher and its output modules started for this desktop's
+    home (Orca starts them; they would outlive it)."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/cmdline" % entry, "rb") as f:
+                command = f.read()
+            with open("/proc/%s/environ" % entry, "rb") as f:
+                environ = f.read().split(b"\0")
+        except OSError:
+            continue
+        if b"speech-dispatcher" in command and ("HOME=" + home).encode() in environ:
+            found.append(int(entry))
+    return found
+
+
 class Orca:
     def __init__(self, desktop):
-        home = desktop.env["HOME"]
+        home = self.home = desktop.env["HOME"]
         # A silent sound device: without one speech-dispatcher blocks on the
         # missing device and Orca stalls after its first utterance.
         os.makedirs(os.path.join(home, ".config", "speech-dispatcher"), exist_ok=True)
@@ -80,6 +99,12 @@ class Orca:
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
+        for pid in speech_processes(self.home):
+            try:
+                os.kill(pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+        harness.wait_for(lambda: not speech_processes(self.home), 10)
         with open(self.log, errors="replace") as f:
             return [m.group(1) for m in SPEECH.finditer(f.read())]
 
