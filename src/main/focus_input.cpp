@@ -90,8 +90,10 @@ bool FocusInput::handle(const SDL_Event& event, Clock::time_point now) {
     case SDL_CONTROLLERDEVICEADDED:
       if (SDL_GameController* c = SDL_GameControllerOpen(event.cdevice.which)) {
         // A controller already open arrives again when the subsystem starts.
-        if (std::find(open_.begin(), open_.end(), c) == open_.end()) open_.push_back(c);
-        else SDL_GameControllerClose(c);
+        if (std::find(open_.begin(), open_.end(), c) == open_.end())
+          open_.push_back(c);
+        else
+          SDL_GameControllerClose(c);
       }
       return true;
     case SDL_CONTROLLERDEVICEREMOVED:
@@ -112,9 +114,7 @@ bool FocusInput::handle(const SDL_Event& event, Clock::time_point now) {
     case SDL_CONTROLLERAXISMOTION:
       switch (event.caxis.axis) {
         case SDL_CONTROLLER_AXIS_LEFTX:
-        case SDL_CONTROLLER_AXIS_LEFTY:
-          stick(event.caxis.axis, event.caxis.value, now);
-          break;
+        case SDL_CONTROLLER_AXIS_LEFTY: stick(event.caxis.axis, event.caxis.value, now); break;
         case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
         case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: {
           const bool left = event.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT;
@@ -124,12 +124,10 @@ bool FocusInput::handle(const SDL_Event& event, Clock::time_point now) {
           pulled = now_pulled;
           break;
         }
-        default:
-          break;
+        default: break;
       }
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

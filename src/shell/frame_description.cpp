@@ -192,21 +192,33 @@ void FrameDescriber::apply_nav(NavCommand command) {
     case NavCommand::Previous: move_in_order(false); break;
     case NavCommand::Up:
       // A scroll pane scrolls until its top, then lets the focus go on.
-      if (pane && focused->scroll_y > 0.0f) scroll(ScrollTo::LineUp);
-      else move_spatially(command);
+      if (pane && focused->scroll_y > 0.0f)
+        scroll(ScrollTo::LineUp);
+      else
+        move_spatially(command);
       break;
     case NavCommand::Down:
-      if (pane && focused->scroll_y < focused->scroll_max - 1.0f) scroll(ScrollTo::LineDown);
-      else move_spatially(command);
+      if (pane && focused->scroll_y < focused->scroll_max - 1.0f)
+        scroll(ScrollTo::LineDown);
+      else
+        move_spatially(command);
       break;
     case NavCommand::Left:
     case NavCommand::Right: move_spatially(command); break;
     case NavCommand::Activate: activate_ = focused_; break;
     case NavCommand::Cancel: cancel_ = true; break;
-    case NavCommand::PageUp: if (pane) scroll(ScrollTo::PageUp); break;
-    case NavCommand::PageDown: if (pane) scroll(ScrollTo::PageDown); break;
-    case NavCommand::Home: if (pane) scroll(ScrollTo::Top); break;
-    case NavCommand::End: if (pane) scroll(ScrollTo::End); break;
+    case NavCommand::PageUp:
+      if (pane) scroll(ScrollTo::PageUp);
+      break;
+    case NavCommand::PageDown:
+      if (pane) scroll(ScrollTo::PageDown);
+      break;
+    case NavCommand::Home:
+      if (pane) scroll(ScrollTo::Top);
+      break;
+    case NavCommand::End:
+      if (pane) scroll(ScrollTo::End);
+      break;
   }
 }
 
@@ -214,7 +226,8 @@ void FrameDescriber::notice_pointer() {
   // The pointer in use hides the ring again.
   const ImGuiIO& io = ImGui::GetIO();
   const bool pointer_moved = ImGui::IsMousePosValid() && (io.MouseDelta.x != 0.0f || io.MouseDelta.y != 0.0f);
-  if (pointer_moved || ImGui::IsMouseClicked(0) || ImGui::IsMouseClicked(1) || io.MouseWheel != 0.0f) ring_visible_ = false;
+  if (pointer_moved || ImGui::IsMouseClicked(0) || ImGui::IsMouseClicked(1) || io.MouseWheel != 0.0f)
+    ring_visible_ = false;
 }
 
 void FrameDescriber::begin_frame(bool window_showing, std::string_view frame_name, std::string_view locale) {
@@ -397,7 +410,8 @@ void describe_paragraphs(std::string_view text, ImVec2 top_left, float px, float
   int index = 0;
   for (std::size_t start = 0;;) {
     const std::size_t end = text.find("\n\n", start);
-    const std::string_view paragraph = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    const std::string_view paragraph =
+        text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     const ImVec2 size = text_size(px, paragraph, wrap_width > 0.0f ? wrap_width : -1.0f);
     const ImVec2 min(top_left.x, y), max(top_left.x + size.x, y + size.y);
     ImGui::PushID(index++);

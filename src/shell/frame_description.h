@@ -53,10 +53,10 @@ namespace orvane {
 
 // What a widget is. The bridge maps these to its own roles.
 enum class Role : std::uint8_t {
-  Frame,         // the window
-  Dialog,        // the licence gate, the close question
-  Panel,         // a region: top bar, game list column, game page, requirements card
-  ScrollPane,    // a scroll area that scrolls (focusable)
+  Frame,       // the window
+  Dialog,      // the licence gate, the close question
+  Panel,       // a region: top bar, game list column, game page, requirements card
+  ScrollPane,  // a scroll area that scrolls (focusable)
   PushButton,
   Label,         // one line or short block of text
   Heading,       // a title (the game's, a dialog's)
@@ -122,11 +122,18 @@ struct FrameDescription {
 // keyboard's keys and a game controller's buttons (or by a test); the next
 // begin_frame applies them in order.
 enum class NavCommand : std::uint8_t {
-  Next, Previous,          // Tab, Shift+Tab; the controller's shoulder buttons
-  Up, Down, Left, Right,   // arrows; d-pad and left stick
-  Activate,                // Enter, Space; A
-  Cancel,                  // Escape; B: closes the language pop-up, nothing else
-  PageUp, PageDown, Home, End,  // scroll the focused scroll pane
+  Next,
+  Previous,  // Tab, Shift+Tab; the controller's shoulder buttons
+  Up,
+  Down,
+  Left,
+  Right,     // arrows; d-pad and left stick
+  Activate,  // Enter, Space; A
+  Cancel,    // Escape; B: closes the language pop-up, nothing else
+  PageUp,
+  PageDown,
+  Home,
+  End,  // scroll the focused scroll pane
 };
 
 enum class ScrollTo : std::uint8_t { LineUp, LineDown, PageUp, PageDown, Top, End };
@@ -225,13 +232,13 @@ FrameDescriber& describer();
 
 // A widget with a hit area the screen paints itself.
 struct Widget {
-  const char* id;          // toolkit id, unique in the current window ("eula_accept")
+  const char* id;  // toolkit id, unique in the current window ("eula_accept")
   Role role;
-  std::string_view name;   // the text it shows (or a picture's name)
+  std::string_view name;  // the text it shows (or a picture's name)
   ImVec2 min, max;
-  bool enabled = true;     // false: no click, no hover, still focusable (heard as unavailable)
+  bool enabled = true;       // false: no click, no hover, still focusable (heard as unavailable)
   std::uint32_t states = 0;  // extra states: kSelected, kChecked, kExpandable, kExpanded
-  float rounding = 0.0f;   // the focus ring follows the widget's corners
+  float rounding = 0.0f;     // the focus ring follows the widget's corners
 };
 
 // Draws the invisible hit area over [min, max], describes the widget, draws

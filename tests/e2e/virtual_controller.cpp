@@ -42,7 +42,8 @@ void play(const std::string& path) {
            SDL_JoystickSetVirtualButton(joystick, button, verb == "press" ? SDL_PRESSED : SDL_RELEASED) == 0;
     } else if (verb == "axis" && joystick) {
       const SDL_GameControllerAxis axis = SDL_GameControllerGetAxisFromString(name.c_str());
-      ok = axis != SDL_CONTROLLER_AXIS_INVALID && SDL_JoystickSetVirtualAxis(joystick, axis, static_cast<Sint16>(value)) == 0;
+      ok = axis != SDL_CONTROLLER_AXIS_INVALID &&
+           SDL_JoystickSetVirtualAxis(joystick, axis, static_cast<Sint16>(value)) == 0;
     }
     std::printf("controller %s %s\n", line.c_str(), ok ? "done" : "failed");
     std::fflush(stdout);

@@ -43,7 +43,8 @@ const WidgetDescription* find(const FrameDescription& frame, Role role, std::str
   for (const Expect& e : table) {
     const WidgetDescription* w = find(frame, e.role, e.name);
     if (!w)
-      return ::testing::AssertionFailure() << "no " << role_name(e.role) << " '" << e.name << "' in\n" << listing(frame);
+      return ::testing::AssertionFailure() << "no " << role_name(e.role) << " '" << e.name << "' in\n"
+                                           << listing(frame);
     if ((w->states & e.has) != e.has || (w->states & e.lacks) != 0)
       return ::testing::AssertionFailure() << role_name(e.role) << " '" << e.name << "' has states " << std::hex
                                            << w->states << ", wants " << e.has << " and not " << e.lacks;
@@ -99,12 +100,11 @@ TEST_F(Described, GateInBothLanguages) {
 
   f.app->language = Language::English;
   f.frame();
-  EXPECT_TRUE(describes(describer().last_frame(),
-                        {{Role::Dialog, "End User License Agreement"},
-                         {Role::PushButton, "English", kButton | kExpandable},
-                         {Role::Label, "Please read and accept the EULA before continuing."},
-                         {Role::PushButton, "I decline and quit", kButton},
-                         {Role::PushButton, "I accept", kFocusable, kEnabled}}));
+  EXPECT_TRUE(describes(describer().last_frame(), {{Role::Dialog, "End User License Agreement"},
+                                                   {Role::PushButton, "English", kButton | kExpandable},
+                                                   {Role::Label, "Please read and accept the EULA before continuing."},
+                                                   {Role::PushButton, "I decline and quit", kButton},
+                                                   {Role::PushButton, "I accept", kFocusable, kEnabled}}));
   EXPECT_EQ(describer().last_frame().locale, "en_US.UTF-8");
   // The widgets keep their ids in the other language.
   EXPECT_NE(id_of(Role::PushButton, "I accept"), 0u);
@@ -125,42 +125,45 @@ TEST_F(Described, MainViewInBothLanguages) {
   describer().set_reader_attached(true);
   f.frame();
   f.click(ImVec2(1148, 32));  // log in
-  EXPECT_TRUE(describes(
-      describer().last_frame(),
-      {{Role::Panel, ""},
-       {Role::Image, "Orvane Studio", kShowing},
-       {Role::PushButton, "Se connecter", kButton},
-       {Role::PushButton, "Français", kButton | kExpandable},
-       {Role::List, ""},
-       {Role::ListItem, "Quillmarch", kButton | kSelectable | kSelected},
-       {Role::Panel, "Quillmarch"},
-       {Role::Heading, "Quillmarch"},
-       {Role::Paragraph, "Quillmarch est une aventure tactique de fantasy où chaque mot écrit peut lever une armée — ou "
-                         "la briser.", kShowing},
-       {Role::Paragraph, "Atteignez la tour du Gardien de l'Encre avant la dernière page et choisissez le destin de "
-                         "Vellmoor.", kShowing},
-       {Role::PushButton, "Acheter", kButton},
-       {Role::Image, "Windows", kShowing | kEnabled},
-       {Role::Image, "macOS", kShowing, kEnabled},  // not supported: greyed
-       {Role::Image, "Linux", kShowing | kEnabled},
-       {Role::Heading, "Minimum"},
-       {Role::Heading, "Recommandé"},
-       {Role::Label, "CPU : Quad-core 2.5 GHz"},
-       {Role::Label, "RAM : 8 Go"},
-       {Role::Label, "Disque : 12 Go"},
-       {Role::StatusLine, "Se connecter (pas encore implémenté)", kShowing}}));
+  EXPECT_TRUE(
+      describes(describer().last_frame(),
+                {{Role::Panel, ""},
+                 {Role::Image, "Orvane Studio", kShowing},
+                 {Role::PushButton, "Se connecter", kButton},
+                 {Role::PushButton, "Français", kButton | kExpandable},
+                 {Role::List, ""},
+                 {Role::ListItem, "Quillmarch", kButton | kSelectable | kSelected},
+                 {Role::Panel, "Quillmarch"},
+                 {Role::Heading, "Quillmarch"},
+                 {Role::Paragraph,
+                  "Quillmarch est une aventure tactique de fantasy où chaque mot écrit peut lever une armée — ou "
+                  "la briser.",
+                  kShowing},
+                 {Role::Paragraph,
+                  "Atteignez la tour du Gardien de l'Encre avant la dernière page et choisissez le destin de "
+                  "Vellmoor.",
+                  kShowing},
+                 {Role::PushButton, "Acheter", kButton},
+                 {Role::Image, "Windows", kShowing | kEnabled},
+                 {Role::Image, "macOS", kShowing, kEnabled},  // not supported: greyed
+                 {Role::Image, "Linux", kShowing | kEnabled},
+                 {Role::Heading, "Minimum"},
+                 {Role::Heading, "Recommandé"},
+                 {Role::Label, "CPU : Quad-core 2.5 GHz"},
+                 {Role::Label, "RAM : 8 Go"},
+                 {Role::Label, "Disque : 12 Go"},
+                 {Role::StatusLine, "Se connecter (pas encore implémenté)", kShowing}}));
   EXPECT_EQ(count_role(describer().last_frame(), Role::Paragraph), 5);
   EXPECT_TRUE(find(describer().last_frame(), Role::Label, build_text_set(Language::French).ai_disclosure));
 
   f.app->language = Language::English;
   f.app->status_message.clear();
   f.frame();
-  EXPECT_TRUE(describes(describer().last_frame(),
-                        {{Role::PushButton, "Log in", kButton},
-                         {Role::PushButton, "English", kButton},
-                         {Role::PushButton, "Buy", kButton},
-                         {Role::Heading, "Recommended"},
-                         {Role::Label, "Disk : 12 GB"}}));
+  EXPECT_TRUE(describes(describer().last_frame(), {{Role::PushButton, "Log in", kButton},
+                                                   {Role::PushButton, "English", kButton},
+                                                   {Role::PushButton, "Buy", kButton},
+                                                   {Role::Heading, "Recommended"},
+                                                   {Role::Label, "Disk : 12 GB"}}));
   EXPECT_EQ(count_role(describer().last_frame(), Role::StatusLine), 0);  // no status line yet
 }
 
@@ -168,12 +171,12 @@ TEST_F(Described, CloseQuestionHasItsTwoAnswers) {
   AppFixture f(true);
   describer().set_reader_attached(true);
   f.request_close();
-  EXPECT_TRUE(describes(describer().last_frame(),
-                        {{Role::Dialog, "Fermer la fenêtre"},
-                         {Role::Heading, "Fermer la fenêtre"},
-                         {Role::Label, std::string(build_text_set(Language::French).close_question)},
-                         {Role::PushButton, "Réduire dans la zone de notification", kButton},
-                         {Role::PushButton, "Quitter complètement", kButton}}));
+  EXPECT_TRUE(
+      describes(describer().last_frame(), {{Role::Dialog, "Fermer la fenêtre"},
+                                           {Role::Heading, "Fermer la fenêtre"},
+                                           {Role::Label, std::string(build_text_set(Language::French).close_question)},
+                                           {Role::PushButton, "Réduire dans la zone de notification", kButton},
+                                           {Role::PushButton, "Quitter complètement", kButton}}));
   EXPECT_EQ(count_role(describer().last_frame(), Role::PushButton), 2);
 }
 
@@ -197,11 +200,10 @@ TEST_F(Described, LanguagePopUpIsAModalMenuWithTheCurrentLanguageChecked) {
   f.frame();
   f.click(ImVec2(1250, 32));  // the flag
   f.frame();
-  EXPECT_TRUE(describes(describer().last_frame(),
-                        {{Role::PushButton, "Français", kButton | kExpandable | kExpanded},
-                         {Role::Menu, "Français", kModal | kShowing},
-                         {Role::MenuItem, "Français", kButton | kCheckable | kChecked},
-                         {Role::MenuItem, "English", kButton | kCheckable, kChecked}}));
+  EXPECT_TRUE(describes(describer().last_frame(), {{Role::PushButton, "Français", kButton | kExpandable | kExpanded},
+                                                   {Role::Menu, "Français", kModal | kShowing},
+                                                   {Role::MenuItem, "Français", kButton | kCheckable | kChecked},
+                                                   {Role::MenuItem, "English", kButton | kCheckable, kChecked}}));
 }
 
 // Every text a screen shows is the name (or the text) of a described widget,
@@ -291,12 +293,13 @@ TEST_F(Described, KeyboardReadsTheAgreementToItsEndAndAccepts) {
   describer().set_reader_attached(true);
   f.frame();
   f.press(ImGuiKey_Tab);
-  f.press(ImGuiKey_Tab);  // the agreement
+  f.press(ImGuiKey_Tab);        // the agreement
   f.press(ImGuiKey_DownArrow);  // a line further: still in the agreement
   f.frame();
   EXPECT_FALSE(f.app->eula_scrolled_to_end);
   EXPECT_EQ(focused_name(), "Contrat de licence utilisateur final");
-  const WidgetDescription* agreement = find(describer().last_frame(), Role::Document, "Contrat de licence utilisateur final");
+  const WidgetDescription* agreement =
+      find(describer().last_frame(), Role::Document, "Contrat de licence utilisateur final");
   EXPECT_GT(agreement->scroll_y, 0.0f);
   const float line = agreement->scroll_y;
   f.press(ImGuiKey_PageDown);
@@ -378,8 +381,7 @@ TEST_F(Described, EscapeLeavesTheCloseQuestionOpen) {
   f.press(ImGuiKey_Escape);
   f.frame();
   EXPECT_TRUE(f.app->close_dialog_open);
-  EXPECT_EQ(tab_through(f, 3), (std::vector<std::string>{"Réduire dans la zone de notification",
-                                                         "Quitter complètement",
+  EXPECT_EQ(tab_through(f, 3), (std::vector<std::string>{"Réduire dans la zone de notification", "Quitter complètement",
                                                          "Réduire dans la zone de notification"}));
   f.press(ImGuiKey_Enter);
   EXPECT_FALSE(f.app->close_dialog_open);
@@ -465,8 +467,8 @@ TEST_F(Described, RingShowsOnlyForTheKeyboard) {
   ASSERT_EQ(rings(), 1);
   const DialogLayout g = eula_gate_layout(ImVec2(0, 0), ImVec2(1280, 720)).dialog;
   // 2 px from the button, 2 px wide, plus the stroke's 1 px fringe.
-  EXPECT_TRUE(drawn(f.ui, accent, ImVec2(g.left_min.x - 5, g.left_min.y - 5), ImVec2(g.left_max.x + 5, g.left_max.y + 5),
-                    "##Foreground"));
+  EXPECT_TRUE(drawn(f.ui, accent, ImVec2(g.left_min.x - 5, g.left_min.y - 5),
+                    ImVec2(g.left_max.x + 5, g.left_max.y + 5), "##Foreground"));
   // The pointer in use: the ring goes, the focus stays.
   f.ui.move_to(ImVec2(10, 10));
   f.frame();

@@ -17,8 +17,9 @@ namespace fs = std::filesystem;
 // Every place in the screens' sources where a clickable widget is made
 // without being described, as "file:line".
 std::vector<std::string> undescribed_widgets(const fs::path& sources) {
-  const std::string makers[] = {"ImGui::InvisibleButton", "ImGui::Button", "ImGui::SmallButton", "ImGui::ImageButton",
-                                "ImGui::Selectable", "ImGui::Checkbox", "ImGui::RadioButton", "ImGui::ButtonBehavior"};
+  const std::string makers[] = {"ImGui::InvisibleButton", "ImGui::Button",        "ImGui::SmallButton",
+                                "ImGui::ImageButton",     "ImGui::Selectable",    "ImGui::Checkbox",
+                                "ImGui::RadioButton",     "ImGui::ButtonBehavior"};
   std::vector<std::string> found;
   for (const auto& entry : fs::recursive_directory_iterator(sources)) {
     if (entry.path().extension() != ".cpp" || entry.path().filename() == "frame_description.cpp") continue;

@@ -35,7 +35,8 @@ TEST(NavKeys, KeysAndTheirCommands) {
       {SDL_SCANCODE_F4, KMOD_LALT, std::nullopt},
   };
   for (const KeyCase& c : cases)
-    EXPECT_EQ(nav_command_for_key(c.key, c.modifiers), c.command) << "scancode " << c.key << " modifiers " << c.modifiers;
+    EXPECT_EQ(nav_command_for_key(c.key, c.modifiers), c.command)
+        << "scancode " << c.key << " modifiers " << c.modifiers;
 }
 
 }  // namespace
