@@ -33,7 +33,7 @@ struct LogField {
   std::ptrdiff_t length;  // -1: a NUL-terminated string
 };
 struct GtkStatusIconHandle;
-struct XDisplayHandle;
+struct GVariantHandle;
 
 using GType = unsigned long;
 struct GTypeQueryRecord {
@@ -49,6 +49,12 @@ using MenuPositionFunc = void (*)(GtkWidgetHandle*, int*, int*, int*, void*);
 using gboolean = int;
 using GCallback = void (*)();
 using GClosureNotify = void (*)(void* data, void* closure);
+using GDestroyNotify = void (*)(void* data);
+using NameAppearedFn = void (*)(void* connection, const char* name, const char* owner, void* data);
+using NameVanishedFn = void (*)(void* connection, const char* name, void* data);
+using DBusSignalFn = void (*)(void* connection, const char* sender, const char* path, const char* interface,
+                              const char* signal, GVariantHandle* parameters, void* data);
+using AsyncReadyFn = void (*)(void* source, void* result, void* data);
 
 // Values of the C enums we pass.
 constexpr int kGBusTypeSession = 2;
@@ -56,6 +62,10 @@ constexpr int kGdkColorspaceRgb = 0;
 constexpr int kGdkInterpBilinear = 2;
 constexpr GType kGTypeObject = 20 << 2;  // G_TYPE_OBJECT
 constexpr int kAppIndicatorStatusActive = 1;
+constexpr int kGBusNameWatcherFlagsNone = 0;
+constexpr int kGDBusSignalFlagsNone = 0;
+constexpr int kGDBusCallFlagsNone = 0;
+constexpr int kDBusDefaultTimeout = -1;
 
 constexpr const char* kIndicatorId = "orvane-studio-launcher";
 constexpr const char* kNoAtBridge = "NO_AT_BRIDGE";
@@ -77,6 +87,21 @@ struct GtkApi {
   void (*g_main_context_dispatch)(GMainContextHandle*);
   void* (*g_bus_get_sync)(int, void*, GErrorRecord**);
   void (*g_dbus_connection_set_exit_on_close)(void*, gboolean);
+  unsigned (*g_bus_watch_name_on_connection)(void*, const char*, int, NameAppearedFn, NameVanishedFn, void*,
+                                             GDestroyNotify);
+  void (*g_bus_unwatch_name)(unsigned);
+  unsigned (*g_dbus_connection_signal_subscribe)(void*, const char*, const char*, const char*, const char*,
+                                                 const char*, int, DBusSignalFn, void*, GDestroyNotify);
+  void (*g_dbus_connection_signal_unsubscribe)(void*, unsigned);
+  void (*g_dbus_connection_call)(void*, const char*, const char*, const char*, const char*, GVariantHandle*,
+                                 const char* reply_type, int, int, void*, AsyncReadyFn, void*);
+  GVariantHandle* (*g_dbus_connection_call_finish)(void*, void*, GErrorRecord**);
+  GVariantHandle* (*g_variant_new)(const char*, ...);
+  GVariantHandle* (*g_variant_get_child_value)(GVariantHandle*, std::size_t);
+  GVariantHandle* (*g_variant_get_variant)(GVariantHandle*);
+  gboolean (*g_variant_is_of_type)(GVariantHandle*, const char*);
+  gboolean (*g_variant_get_boolean)(GVariantHandle*);
+  void (*g_variant_unref)(GVariantHandle*);
   // libgobject-2.0
   void* (*g_object_ref_sink)(void*);
   void (*g_object_unref)(void*);
@@ -114,6 +139,7 @@ struct GtkApi {
   void (*gtk_status_icon_set_title)(GtkStatusIconHandle*, const char*);
   void (*gtk_status_icon_set_tooltip_text)(GtkStatusIconHandle*, const char*);
   void (*gtk_status_icon_set_visible)(GtkStatusIconHandle*, gboolean);
+  gboolean (*gtk_status_icon_is_embedded)(GtkStatusIconHandle*);
   void (*gtk_status_icon_position_menu)(GtkWidgetHandle*, int*, int*, int*, void*);
   void (*gtk_menu_popup)(GtkWidgetHandle*, GtkWidgetHandle*, GtkWidgetHandle*, MenuPositionFunc, void*, unsigned,
                          std::uint32_t);
@@ -121,11 +147,6 @@ struct GtkApi {
   void* (*gdk_display_get_default)();
   GType (*gdk_x11_display_get_type)();
   gboolean (*g_type_check_instance_is_a)(void*, GType);
-  XDisplayHandle* (*gdk_x11_get_default_xdisplay)();
-  int (*gdk_x11_get_default_screen)();
-  // libX11, already loaded by GDK
-  unsigned long (*XInternAtom)(XDisplayHandle*, const char*, int);
-  unsigned long (*XGetSelectionOwner)(XDisplayHandle*, unsigned long);
   // libayatana-appindicator3 (or the classic libappindicator3)
   GType (*app_indicator_get_type)();
   void (*app_indicator_set_status)(AppIndicatorHandle*, int);
@@ -142,8 +163,7 @@ bool load_api(GtkApi& api) {
   void* pixbuf = open_library("libgdk_pixbuf-2.0.so.0");
   void* gdk = open_library("libgdk-3.so.0");
   void* gtk = open_library("libgtk-3.so.0");
-  void* x11 = open_library("libX11.so.6");
-  if (!glib || !gobject || !gio || !pixbuf || !gdk || !gtk || !x11) return false;
+  if (!glib || !gobject || !gio || !pixbuf || !gdk || !gtk) return false;
   void* indicator = open_library("libayatana-appindicator3.so.1");
   if (!indicator) indicator = open_library("libappindicator3.so.1");
   if (!indicator) return false;
@@ -162,6 +182,18 @@ bool load_api(GtkApi& api) {
   ok &= resolve(glib, "g_main_context_dispatch", api.g_main_context_dispatch);
   ok &= resolve(gio, "g_bus_get_sync", api.g_bus_get_sync);
   ok &= resolve(gio, "g_dbus_connection_set_exit_on_close", api.g_dbus_connection_set_exit_on_close);
+  ok &= resolve(gio, "g_bus_watch_name_on_connection", api.g_bus_watch_name_on_connection);
+  ok &= resolve(gio, "g_bus_unwatch_name", api.g_bus_unwatch_name);
+  ok &= resolve(gio, "g_dbus_connection_signal_subscribe", api.g_dbus_connection_signal_subscribe);
+  ok &= resolve(gio, "g_dbus_connection_signal_unsubscribe", api.g_dbus_connection_signal_unsubscribe);
+  ok &= resolve(gio, "g_dbus_connection_call", api.g_dbus_connection_call);
+  ok &= resolve(gio, "g_dbus_connection_call_finish", api.g_dbus_connection_call_finish);
+  ok &= resolve(glib, "g_variant_new", api.g_variant_new);
+  ok &= resolve(glib, "g_variant_get_child_value", api.g_variant_get_child_value);
+  ok &= resolve(glib, "g_variant_get_variant", api.g_variant_get_variant);
+  ok &= resolve(glib, "g_variant_is_of_type", api.g_variant_is_of_type);
+  ok &= resolve(glib, "g_variant_get_boolean", api.g_variant_get_boolean);
+  ok &= resolve(glib, "g_variant_unref", api.g_variant_unref);
   ok &= resolve(gobject, "g_object_ref_sink", api.g_object_ref_sink);
   ok &= resolve(gobject, "g_object_unref", api.g_object_unref);
   ok &= resolve(gobject, "g_signal_connect_data", api.g_signal_connect_data);
@@ -195,16 +227,13 @@ bool load_api(GtkApi& api) {
   ok &= resolve(gtk, "gtk_status_icon_set_title", api.gtk_status_icon_set_title);
   ok &= resolve(gtk, "gtk_status_icon_set_tooltip_text", api.gtk_status_icon_set_tooltip_text);
   ok &= resolve(gtk, "gtk_status_icon_set_visible", api.gtk_status_icon_set_visible);
+  ok &= resolve(gtk, "gtk_status_icon_is_embedded", api.gtk_status_icon_is_embedded);
   ok &= resolve(gtk, "gtk_status_icon_position_menu", api.gtk_status_icon_position_menu);
   ok &= resolve(gtk, "gtk_menu_popup", api.gtk_menu_popup);
   ok &= resolve(gtk, "gtk_get_current_event_time", api.gtk_get_current_event_time);
   ok &= resolve(gdk, "gdk_display_get_default", api.gdk_display_get_default);
   ok &= resolve(gdk, "gdk_x11_display_get_type", api.gdk_x11_display_get_type);
   ok &= resolve(gobject, "g_type_check_instance_is_a", api.g_type_check_instance_is_a);
-  ok &= resolve(gdk, "gdk_x11_get_default_xdisplay", api.gdk_x11_get_default_xdisplay);
-  ok &= resolve(gdk, "gdk_x11_get_default_screen", api.gdk_x11_get_default_screen);
-  ok &= resolve(x11, "XInternAtom", api.XInternAtom);
-  ok &= resolve(x11, "XGetSelectionOwner", api.XGetSelectionOwner);
   ok &= resolve(indicator, "app_indicator_get_type", api.app_indicator_get_type);
   ok &= resolve(indicator, "app_indicator_set_status", api.app_indicator_set_status);
   ok &= resolve(indicator, "app_indicator_set_title", api.app_indicator_set_title);
@@ -247,7 +276,16 @@ struct GtkState {
   int wait_count = 0;          // how many GLib asked for
   bool waiting = false;        // the context is acquired and prepared
   bool clicked = false;        // a menu item was activated since the last wait
+  bool icon_changed = false;   // the icon may have come or gone since the last wait
   GMainContextHandle* context = nullptr;  // GLib's default context, which GTK runs on
+  // The StatusNotifier watcher as the tray follows it (see HostWatch below).
+  struct {
+    void* bus = nullptr;          // set while a watch runs
+    unsigned name_watch = 0;
+    unsigned signals = 0;         // the watcher's host signals, from its current owner
+    std::uintptr_t question = 0;  // the newest host question; older answers are stale
+    bool host = false;            // the watcher says a host shows its items
+  } hosts;
 };
 
 GtkState& gtk_state() {
@@ -362,17 +400,109 @@ void* open_session_bus(const GtkApi& api) {
   return bus;
 }
 
-// Whether an XEmbed tray (a system tray manager) runs on GTK's screen now.
-// Only an X11 display can have one (GTK talks Wayland on a Wayland desktop).
-bool xembed_tray_running(const GtkApi& api) {
-  void* gdk_display = api.gdk_display_get_default();
-  if (!gdk_display || !api.g_type_check_instance_is_a(gdk_display, api.gdk_x11_display_get_type())) return false;
-  XDisplayHandle* display = api.gdk_x11_get_default_xdisplay();
-  if (!display) return false;
-  const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(api.gdk_x11_get_default_screen());
-  const unsigned long atom = api.XInternAtom(display, selection.c_str(), 0);
-  return atom != 0 && api.XGetSelectionOwner(display, atom) != 0;
+// --- Notification hosts -------------------------------------------------------
+// A StatusNotifier item is seen only while a host (a panel's tray) is
+// registered with the watcher; the watcher itself may outlive every host
+// (a panel that crashed) or be missing altogether (GNOME without its
+// extension). The watcher's name, its IsStatusNotifierHostRegistered
+// property and its host signals are followed for the tray's whole life.
+
+constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
+constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
+constexpr const char* kWatcherInterface = "org.kde.StatusNotifierWatcher";
+
+void note_icon_change() { gtk_state().icon_changed = true; }
+
+void set_host(bool present) {
+  auto& hosts = gtk_state().hosts;
+  if (hosts.host != present) note_icon_change();
+  hosts.host = present;
 }
+
+// The answer to the newest host question; a watcher that cannot say is
+// taken as one with no host, so the window is never hidden on a guess.
+void on_host_answer(void* connection, void* result, void* question) {
+  const GtkApi& api = gtk_state().api;
+  GErrorRecord* error = nullptr;
+  GVariantHandle* reply = api.g_dbus_connection_call_finish(connection, result, &error);
+  if (error) api.g_error_free(error);
+  bool present = false;
+  if (reply) {
+    GVariantHandle* boxed = api.g_variant_get_child_value(reply, 0);
+    GVariantHandle* value = api.g_variant_get_variant(boxed);
+    present = api.g_variant_is_of_type(value, "b") && api.g_variant_get_boolean(value);
+    api.g_variant_unref(value);
+    api.g_variant_unref(boxed);
+    api.g_variant_unref(reply);
+  }
+  auto& hosts = gtk_state().hosts;
+  if (hosts.bus && reinterpret_cast<std::uintptr_t>(question) == hosts.question) set_host(present);
+}
+
+// Asks the watcher whether any host is registered (a host leaving does not
+// mean none is left); only the newest answer counts.
+void ask_for_hosts(const char* owner) {
+  GtkState& state = gtk_state();
+  const std::uintptr_t question = ++state.hosts.question;
+  state.api.g_dbus_connection_call(state.hosts.bus, owner, kWatcherPath, "org.freedesktop.DBus.Properties", "Get",
+                                   state.api.g_variant_new("(ss)", kWatcherInterface, "IsStatusNotifierHostRegistered"),
+                                   "(v)", kGDBusCallFlagsNone, kDBusDefaultTimeout, nullptr, &on_host_answer,
+                                   reinterpret_cast<void*>(question));
+}
+
+void on_host_signal(void* /*connection*/, const char* sender, const char* /*path*/, const char* /*interface*/,
+                    const char* signal, GVariantHandle* /*parameters*/, void* /*data*/) {
+  const std::string_view name = signal ? signal : "";
+  if (name == "StatusNotifierHostRegistered" || name == "StatusNotifierHostUnregistered") ask_for_hosts(sender);
+}
+
+void stop_host_signals() {
+  auto& hosts = gtk_state().hosts;
+  if (hosts.signals) gtk_state().api.g_dbus_connection_signal_unsubscribe(hosts.bus, hosts.signals);
+  hosts.signals = 0;
+  ++hosts.question;  // answers on their way are about a watcher that is gone
+}
+
+void on_watcher_appeared(void* connection, const char* /*name*/, const char* owner, void* /*data*/) {
+  stop_host_signals();
+  // Signals from this owner only: another program cannot fake a host.
+  gtk_state().hosts.signals = gtk_state().api.g_dbus_connection_signal_subscribe(
+      connection, owner, kWatcherInterface, nullptr, kWatcherPath, nullptr, kGDBusSignalFlagsNone, &on_host_signal,
+      nullptr, nullptr);
+  ask_for_hosts(owner);
+}
+
+void on_watcher_vanished(void* /*connection*/, const char* /*name*/, void* /*data*/) {
+  stop_host_signals();
+  set_host(false);
+}
+
+void start_host_watch(void* bus) {
+  GtkState& state = gtk_state();
+  state.hosts.bus = bus;
+  state.hosts.name_watch = state.api.g_bus_watch_name_on_connection(
+      bus, kWatcherName, kGBusNameWatcherFlagsNone, &on_watcher_appeared, &on_watcher_vanished, nullptr, nullptr);
+}
+
+void stop_host_watch() {
+  GtkState& state = gtk_state();
+  if (!state.hosts.bus) return;
+  if (state.hosts.name_watch) state.api.g_bus_unwatch_name(state.hosts.name_watch);
+  state.hosts.name_watch = 0;
+  stop_host_signals();
+  state.hosts.host = false;
+  state.hosts.bus = nullptr;
+}
+
+// Whether GTK talks to an X11 display: only there can an XEmbed tray take
+// an icon (GTK's status icon on Wayland has no window to embed, and GTK
+// complains about it).
+bool on_x11(const GtkApi& api) {
+  void* gdk_display = api.gdk_display_get_default();
+  return gdk_display && api.g_type_check_instance_is_a(gdk_display, api.gdk_x11_display_get_type());
+}
+
+void on_embedded_changed(void* /*icon*/, void* /*property*/, void* /*data*/) { note_icon_change(); }
 
 void pop_up_menu(GtkStatusIconHandle* icon, unsigned button, std::uint32_t time, void* menu) {
   const GtkApi& api = gtk_state().api;
@@ -396,14 +526,17 @@ class GtkTrayIcon final : public TrayIcon {
   GtkTrayIcon(const GtkTrayIcon&) = delete;
   GtkTrayIcon& operator=(const GtkTrayIcon&) = delete;
 
-  // The item on the session bus, for a StatusNotifier host; with no host it
-  // falls back to the XEmbed icon below by itself.
+  // The item on the session bus, for a StatusNotifier host; with no
+  // watcher it falls back to the XEmbed icon below by itself.
   bool attach_indicator(const char* icon_path) {
     // An absolute path is taken as the icon file itself.
     indicator_ = static_cast<AppIndicatorHandle*>(api_.g_object_new(
         indicator_type(api_), "id", kIndicatorId, "category", "ApplicationStatus", "icon-name", icon_path, nullptr));
     if (!indicator_) return false;
     api_.g_object_set_data(indicator_, kTrayKey, this);
+    api_.g_signal_connect_data(indicator_, "connection-changed", reinterpret_cast<GCallback>(&on_connection_changed),
+                               this, nullptr, 0);
+    start_host_watch(bus_);
     api_.app_indicator_set_title(indicator_, tooltip_.c_str());
     api_.app_indicator_set_menu(indicator_, menu_);
     api_.app_indicator_set_status(indicator_, kAppIndicatorStatusActive);
@@ -426,14 +559,26 @@ class GtkTrayIcon final : public TrayIcon {
     api_.g_signal_connect_data(icon, "activate", reinterpret_cast<GCallback>(&on_icon_activate), menu_, nullptr, 0);
     api_.g_signal_connect_data(icon, "popup-menu", reinterpret_cast<GCallback>(&on_icon_popup_menu), menu_, nullptr,
                                0);
+    api_.g_signal_connect_data(icon, "notify::embedded", reinterpret_cast<GCallback>(&on_embedded_changed), nullptr,
+                               nullptr, 0);
     api_.gtk_status_icon_set_visible(icon, 1);
     return icon;
+  }
+
+  // Seen when the item is registered with a watcher that has a host, or
+  // when an XEmbed icon sits in a tray.
+  bool icon_shown() const override {
+    if (item_registered_ && gtk_state().hosts.host) return true;
+    for (GtkStatusIconHandle* icon : {status_icon_, fallback_icon_})
+      if (icon && api_.gtk_status_icon_is_embedded(icon)) return true;
+    return false;
   }
 
   ~GtkTrayIcon() override {
     // The indicator first: it withdraws the icon (its XEmbed one too) and
     // drops its hold on the menu. Destroying the menu then frees the items'
     // identifiers.
+    stop_host_watch();
     if (indicator_) api_.g_object_unref(indicator_);
     if (status_icon_) {
       api_.gtk_status_icon_set_visible(status_icon_, 0);
@@ -461,6 +606,7 @@ class GtkTrayIcon final : public TrayIcon {
       // GObjectClass, then 8 signal slots, fallback, unfallback and 6 reserved.
       if (object.class_size == 0 || indicator.class_size != object.class_size + 16 * sizeof(void*)) return parent;
       fallback_offset() = object.class_size + 8 * sizeof(void*);
+      unfallback_offset() = fallback_offset() + sizeof(void*);
       const GType subclass = api.g_type_register_static_simple(parent, "OrvaneTrayIndicator", indicator.class_size,
                                                                &init_class, indicator.instance_size, nullptr, 0);
       return subclass ? subclass : parent;
@@ -471,16 +617,42 @@ class GtkTrayIcon final : public TrayIcon {
     static std::size_t offset = 0;
     return offset;
   }
+  static std::size_t& unfallback_offset() {
+    static std::size_t offset = 0;
+    return offset;
+  }
   using FallbackFn = GtkStatusIconHandle* (*)(AppIndicatorHandle*);
+  using UnfallbackFn = void (*)(AppIndicatorHandle*, GtkStatusIconHandle*);
   static void init_class(void* klass, void* /*data*/) {
     FallbackFn fallback = &make_fallback_icon;
+    UnfallbackFn unfallback = &drop_fallback_icon;
     std::memcpy(static_cast<char*>(klass) + fallback_offset(), &fallback, sizeof fallback);
+    std::memcpy(static_cast<char*>(klass) + unfallback_offset(), &unfallback, sizeof unfallback);
   }
+  static GtkTrayIcon* of(AppIndicatorHandle* indicator) {
+    return static_cast<GtkTrayIcon*>(gtk_state().api.g_object_get_data(indicator, kTrayKey));
+  }
+  // Only on X11, where a tray can take it; elsewhere there is simply no
+  // fallback. The library keeps the reference until it hands it to
+  // drop_fallback_icon, when a watcher appears or the indicator goes.
   static GtkStatusIconHandle* make_fallback_icon(AppIndicatorHandle* indicator) {
-    // The library keeps this reference and drops it when a host appears or
-    // the indicator goes.
-    auto* tray = static_cast<GtkTrayIcon*>(gtk_state().api.g_object_get_data(indicator, kTrayKey));
-    return tray ? tray->new_status_icon() : nullptr;
+    GtkTrayIcon* tray = of(indicator);
+    if (!tray || !on_x11(tray->api_)) return nullptr;
+    tray->fallback_icon_ = tray->new_status_icon();
+    note_icon_change();
+    return tray->fallback_icon_;
+  }
+  static void drop_fallback_icon(AppIndicatorHandle* indicator, GtkStatusIconHandle* icon) {
+    if (GtkTrayIcon* tray = of(indicator); tray && tray->fallback_icon_ == icon) tray->fallback_icon_ = nullptr;
+    const GtkApi& api = gtk_state().api;
+    api.gtk_status_icon_set_visible(icon, 0);
+    api.g_object_unref(icon);
+    note_icon_change();
+  }
+  // Registered with a watcher (true) or not, or no longer (false).
+  static void on_connection_changed(AppIndicatorHandle* /*indicator*/, gboolean connected, void* tray) {
+    static_cast<GtkTrayIcon*>(tray)->item_registered_ = connected != 0;
+    note_icon_change();
   }
 
   const GtkApi& api_;
@@ -489,7 +661,9 @@ class GtkTrayIcon final : public TrayIcon {
   GdkPixbufHandle* icon_;
   std::string tooltip_;
   AppIndicatorHandle* indicator_ = nullptr;
-  GtkStatusIconHandle* status_icon_ = nullptr;
+  GtkStatusIconHandle* status_icon_ = nullptr;    // ours, when there is no bus
+  GtkStatusIconHandle* fallback_icon_ = nullptr;  // the indicator's, while it has fallen back
+  bool item_registered_ = false;
 };
 
 // Writes the app icon, as scaled for the tray, as a PNG in the private
@@ -512,9 +686,9 @@ std::unique_ptr<TrayIcon> create_tray_icon(std::vector<TrayMenuItem> menu_items,
   const GtkApi* api = ready_api(!bus_known);
   if (!api) return nullptr;
   void* bus = bus_known ? open_session_bus(*api) : nullptr;
-  // No bus: an XEmbed icon, if a tray for one runs. With neither there is no
-  // tray, and the window is never hidden where nothing could bring it back.
-  if (!bus && !xembed_tray_running(*api)) return nullptr;
+  // No bus: an XEmbed icon, which only an X11 display can have. It docks
+  // into a tray that starts later too.
+  if (!bus && !on_x11(*api)) return nullptr;
   GdkPixbufHandle* pixbuf = scaled_pixbuf(*api, icon, kTrayIconSize);
   GtkWidgetHandle* menu = pixbuf ? api->gtk_menu_new() : nullptr;
   if (!menu) {
@@ -577,7 +751,8 @@ bool finish_tray_wait(std::span<pollfd> fds) {
   if (complete && api.g_main_context_check(state.context, state.wait_priority, fds.data() + state.wait_first, state.wait_count))
     api.g_main_context_dispatch(state.context);
   api.g_main_context_release(state.context);
-  return std::exchange(state.clicked, false);
+  const bool icon_changed = std::exchange(state.icon_changed, false);
+  return std::exchange(state.clicked, false) || icon_changed;
 }
 
 }  // namespace orvane
