@@ -76,6 +76,8 @@ constexpr int kTrayIconSize = 256;
 struct GtkApi {
   // libglib-2.0 and libgio-2.0
   void (*g_error_free)(GErrorRecord*);
+  const char* (*g_get_prgname)();
+  void (*g_set_prgname)(const char*);
   void (*g_log_set_writer_func)(int (*)(int, const LogField*, std::size_t, void*), void*, void (*)(void*));
   int (*g_log_writer_default)(int, const LogField*, std::size_t, void*);
   GMainContextHandle* (*g_main_context_default)();
@@ -135,7 +137,6 @@ struct GtkApi {
   void (*gtk_widget_show)(GtkWidgetHandle*);
   void (*gtk_widget_destroy)(GtkWidgetHandle*);
   GtkStatusIconHandle* (*gtk_status_icon_new_from_pixbuf)(GdkPixbufHandle*);
-  void (*gtk_status_icon_set_name)(GtkStatusIconHandle*, const char*);
   void (*gtk_status_icon_set_title)(GtkStatusIconHandle*, const char*);
   void (*gtk_status_icon_set_tooltip_text)(GtkStatusIconHandle*, const char*);
   void (*gtk_status_icon_set_visible)(GtkStatusIconHandle*, gboolean);
@@ -170,6 +171,8 @@ bool load_api(GtkApi& api) {
 
   bool ok = true;
   ok &= resolve(glib, "g_error_free", api.g_error_free);
+  ok &= resolve(glib, "g_get_prgname", api.g_get_prgname);
+  ok &= resolve(glib, "g_set_prgname", api.g_set_prgname);
   ok &= resolve(glib, "g_log_set_writer_func", api.g_log_set_writer_func);
   ok &= resolve(glib, "g_log_writer_default", api.g_log_writer_default);
   // GLib's GPollFD has the layout of poll(2)'s pollfd on Unix.
@@ -223,7 +226,6 @@ bool load_api(GtkApi& api) {
   ok &= resolve(gtk, "gtk_widget_show", api.gtk_widget_show);
   ok &= resolve(gtk, "gtk_widget_destroy", api.gtk_widget_destroy);
   ok &= resolve(gtk, "gtk_status_icon_new_from_pixbuf", api.gtk_status_icon_new_from_pixbuf);
-  ok &= resolve(gtk, "gtk_status_icon_set_name", api.gtk_status_icon_set_name);
   ok &= resolve(gtk, "gtk_status_icon_set_title", api.gtk_status_icon_set_title);
   ok &= resolve(gtk, "gtk_status_icon_set_tooltip_text", api.gtk_status_icon_set_tooltip_text);
   ok &= resolve(gtk, "gtk_status_icon_set_visible", api.gtk_status_icon_set_visible);
@@ -309,6 +311,8 @@ const GtkApi* ready_api(bool without_session_bus) {
       const bool set_bridge_off = without_session_bus && !std::getenv(kNoAtBridge);
       if (set_bridge_off) setenv(kNoAtBridge, "1", 1);
       state.api.g_log_set_writer_func(&write_log, reinterpret_cast<void*>(state.api.g_log_writer_default), nullptr);
+      // The class name of the toolkit's windows (the XEmbed icon, the menu).
+      if (!state.api.g_get_prgname()) state.api.g_set_prgname(kIndicatorId);
       state.ready = state.api.gtk_init_check(nullptr, nullptr) != 0;
       if (set_bridge_off) unsetenv(kNoAtBridge);
       state.context = state.api.g_main_context_default();
@@ -551,9 +555,14 @@ class GtkTrayIcon final : public TrayIcon {
 
   // An XEmbed icon (a new reference) with the tooltip, opening the menu.
   GtkStatusIconHandle* new_status_icon() {
+    // Shown from its creation on and never shown again: GTK shows the
+    // icon's window a second time for gtk_status_icon_set_name or for
+    // set_visible after a hidden start, and GDK then miscounts its frozen
+    // updates once a tray maps the icon ("gdk_window_thaw_toplevel_updates:
+    // assertion … failed"). Its class name, which trays sort by, is the
+    // program name set before GTK started.
     GtkStatusIconHandle* icon = api_.gtk_status_icon_new_from_pixbuf(icon_);
     if (!icon) return nullptr;
-    api_.gtk_status_icon_set_name(icon, kIndicatorId);
     api_.gtk_status_icon_set_title(icon, tooltip_.c_str());
     api_.gtk_status_icon_set_tooltip_text(icon, tooltip_.c_str());
     api_.g_signal_connect_data(icon, "activate", reinterpret_cast<GCallback>(&on_icon_activate), menu_, nullptr, 0);
@@ -561,7 +570,6 @@ class GtkTrayIcon final : public TrayIcon {
                                0);
     api_.g_signal_connect_data(icon, "notify::embedded", reinterpret_cast<GCallback>(&on_embedded_changed), nullptr,
                                nullptr, 0);
-    api_.gtk_status_icon_set_visible(icon, 1);
     return icon;
   }
 
