@@ -75,7 +75,10 @@ constexpr int kDBusDefaultTimeout = -1;
 constexpr const char* kIndicatorId = "orvane-studio-launcher";
 constexpr const char* kNoAtBridge = "NO_AT_BRIDGE";
 constexpr const char* kTrayKey = "orvane-tray";
-constexpr int kMenuIconSize = 16;
+// Menu icons are 16 px on the screen; the picture is made at twice that,
+// so a host drawing its menu at 2x shows it sharp (and scales it down at 1x).
+constexpr int kMenuIconPixels = 32;
+constexpr int kGtkIconSizeMenu = 1;  // GTK_ICON_SIZE_MENU
 constexpr int kTrayIconSize = 256;
 
 struct GtkApi {
@@ -137,6 +140,7 @@ struct GtkApi {
   void (*gtk_image_menu_item_set_image)(GtkWidgetHandle*, GtkWidgetHandle*);
   void (*gtk_image_menu_item_set_always_show_image)(GtkWidgetHandle*, gboolean);
   GtkWidgetHandle* (*gtk_image_new_from_pixbuf)(GdkPixbufHandle*);
+  GtkWidgetHandle* (*gtk_image_new_from_gicon)(void*, int);
   GtkWidgetHandle* (*gtk_separator_menu_item_new)();
   void (*gtk_menu_shell_append)(GtkWidgetHandle*, GtkWidgetHandle*);
   void (*gtk_widget_show)(GtkWidgetHandle*);
@@ -226,6 +230,7 @@ bool load_api(GtkApi& api) {
   ok &= resolve(gtk, "gtk_image_menu_item_set_image", api.gtk_image_menu_item_set_image);
   ok &= resolve(gtk, "gtk_image_menu_item_set_always_show_image", api.gtk_image_menu_item_set_always_show_image);
   ok &= resolve(gtk, "gtk_image_new_from_pixbuf", api.gtk_image_new_from_pixbuf);
+  ok &= resolve(gtk, "gtk_image_new_from_gicon", api.gtk_image_new_from_gicon);
   ok &= resolve(gtk, "gtk_separator_menu_item_new", api.gtk_separator_menu_item_new);
   ok &= resolve(gtk, "gtk_menu_shell_append", api.gtk_menu_shell_append);
   ok &= resolve(gtk, "gtk_widget_show", api.gtk_widget_show);
@@ -405,16 +410,25 @@ void on_item_activate(void* /*menu_item*/, void* item_id) {
 
 void free_item_id(void* item_id, void* /*closure*/) { delete static_cast<std::string*>(item_id); }
 
-GtkWidgetHandle* build_item(const GtkApi& api, const TrayMenuItem& item) {
+// Who draws a menu: a notification host, from what the dbusmenu exporter
+// sends it, or GTK in this process (the XEmbed icon's menu).
+enum class MenuFor { Host, Ourselves };
+
+GtkWidgetHandle* build_item(const GtkApi& api, const TrayMenuItem& item, MenuFor drawn_by) {
   if (item.kind == TrayMenuItem::Kind::Separator) return api.gtk_separator_menu_item_new();
   GdkPixbufHandle* icon = nullptr;
-  if (item.kind == TrayMenuItem::Kind::WithIcon && item.icon) icon = scaled_pixbuf(api, *item.icon, kMenuIconSize);
+  if (item.kind == TrayMenuItem::Kind::WithIcon && item.icon) icon = scaled_pixbuf(api, *item.icon, kMenuIconPixels);
   if (!icon) return api.gtk_menu_item_new_with_label(item.text.c_str());
 
   // An image menu item that always shows its image is what the dbusmenu
   // exporter turns into icon-data; a box with an image would stay text only.
+  // The exporter sends a picture image as it is (32 px); GTK draws a
+  // picture given as an icon at the menu's size times the screen's scale.
   GtkWidgetHandle* widget = api.gtk_image_menu_item_new_with_label(item.text.c_str());
-  GtkWidgetHandle* image = widget ? api.gtk_image_new_from_pixbuf(icon) : nullptr;
+  GtkWidgetHandle* image = nullptr;
+  if (widget)
+    image = drawn_by == MenuFor::Host ? api.gtk_image_new_from_pixbuf(icon)
+                                      : api.gtk_image_new_from_gicon(icon, kGtkIconSizeMenu);
   api.g_object_unref(icon);
   if (image) {
     api.gtk_image_menu_item_set_image(widget, image);
@@ -557,9 +571,11 @@ void on_icon_popup_menu(GtkStatusIconHandle* icon, unsigned button, std::uint32_
 
 class GtkTrayIcon final : public TrayIcon {
  public:
-  // Takes over the bus (may be null), the menu and the icon's pixbuf.
-  GtkTrayIcon(const GtkApi& api, void* bus, GtkWidgetHandle* menu, GdkPixbufHandle* icon, std::string tooltip)
-      : api_(api), bus_(bus), menu_(menu), icon_(icon), tooltip_(std::move(tooltip)) {}
+  // Takes over the bus (may be null), the menus (the host's is null
+  // without a bus) and the icon's pixbuf.
+  GtkTrayIcon(const GtkApi& api, void* bus, GtkWidgetHandle* host_menu, GtkWidgetHandle* menu, GdkPixbufHandle* icon,
+              std::string tooltip)
+      : api_(api), bus_(bus), host_menu_(host_menu), menu_(menu), icon_(icon), tooltip_(std::move(tooltip)) {}
   GtkTrayIcon(const GtkTrayIcon&) = delete;
   GtkTrayIcon& operator=(const GtkTrayIcon&) = delete;
 
@@ -575,7 +591,7 @@ class GtkTrayIcon final : public TrayIcon {
                                this, nullptr, 0);
     start_host_watch(bus_);
     api_.app_indicator_set_title(indicator_, tooltip_.c_str());
-    api_.app_indicator_set_menu(indicator_, menu_);
+    api_.app_indicator_set_menu(indicator_, host_menu_);
     api_.app_indicator_set_status(indicator_, kAppIndicatorStatusActive);
     return true;
   }
@@ -625,8 +641,11 @@ class GtkTrayIcon final : public TrayIcon {
       api_.gtk_status_icon_set_visible(status_icon_, 0);
       api_.g_object_unref(status_icon_);
     }
-    api_.gtk_widget_destroy(menu_);
-    api_.g_object_unref(menu_);
+    for (GtkWidgetHandle* menu : {host_menu_, menu_}) {
+      if (!menu) continue;
+      api_.gtk_widget_destroy(menu);
+      api_.g_object_unref(menu);
+    }
     if (bus_) api_.g_object_unref(bus_);
     api_.g_object_unref(icon_);
     remove_tray_files();
@@ -698,7 +717,8 @@ class GtkTrayIcon final : public TrayIcon {
 
   const GtkApi& api_;
   void* bus_;
-  GtkWidgetHandle* menu_;
+  GtkWidgetHandle* host_menu_;  // exported to notification hosts
+  GtkWidgetHandle* menu_;       // drawn here, for the XEmbed icon
   GdkPixbufHandle* icon_;
   std::string tooltip_;
   AppIndicatorHandle* indicator_ = nullptr;
@@ -706,6 +726,26 @@ class GtkTrayIcon final : public TrayIcon {
   GtkStatusIconHandle* fallback_icon_ = nullptr;  // the indicator's, while it has fallen back
   bool item_registered_ = false;
 };
+
+// A menu of the items (a reference of ours, so it outlives whatever the
+// indicator does with it), or null.
+GtkWidgetHandle* build_menu(const GtkApi& api, const std::vector<TrayMenuItem>& items, MenuFor drawn_by) {
+  GtkWidgetHandle* menu = api.gtk_menu_new();
+  if (!menu) return nullptr;
+  api.g_object_ref_sink(menu);
+  for (const TrayMenuItem& item : items) {
+    GtkWidgetHandle* widget = build_item(api, item, drawn_by);
+    if (!widget) continue;  // left out of the menu
+    if (item.kind != TrayMenuItem::Kind::Separator) {
+      // The identifier lives as long as the item's handler and is freed with it.
+      api.g_signal_connect_data(widget, "activate", reinterpret_cast<GCallback>(&on_item_activate),
+                                new std::string(item.id), &free_item_id, 0);
+    }
+    api.gtk_menu_shell_append(menu, widget);
+    api.gtk_widget_show(widget);
+  }
+  return menu;
+}
 
 // Writes the app icon, as scaled for the tray, as a PNG in the private
 // folder; the file's path, or nothing.
@@ -731,28 +771,19 @@ std::unique_ptr<TrayIcon> create_tray_icon(std::vector<TrayMenuItem> menu_items,
   // into a tray that starts later too.
   if (!bus && !on_x11(*api)) return nullptr;
   GdkPixbufHandle* pixbuf = scaled_pixbuf(*api, icon, kTrayIconSize);
-  GtkWidgetHandle* menu = pixbuf ? api->gtk_menu_new() : nullptr;
+  GtkWidgetHandle* host_menu = pixbuf && bus ? build_menu(*api, menu_items, MenuFor::Host) : nullptr;
+  GtkWidgetHandle* menu = pixbuf && (host_menu || !bus) ? build_menu(*api, menu_items, MenuFor::Ourselves) : nullptr;
   if (!menu) {
+    if (host_menu) {
+      api->gtk_widget_destroy(host_menu);
+      api->g_object_unref(host_menu);
+    }
     if (pixbuf) api->g_object_unref(pixbuf);
     if (bus) api->g_object_unref(bus);
     return nullptr;
   }
-  // Our own reference, so the menu outlives whatever the indicator does with it.
-  api->g_object_ref_sink(menu);
   // From here on the tray object releases everything, the files included.
-  auto tray = std::make_unique<GtkTrayIcon>(*api, bus, menu, pixbuf, std::string(tooltip));
-
-  for (const TrayMenuItem& item : menu_items) {
-    GtkWidgetHandle* widget = build_item(*api, item);
-    if (!widget) continue;  // left out of the menu
-    if (item.kind != TrayMenuItem::Kind::Separator) {
-      // The identifier lives as long as the item's handler and is freed with it.
-      api->g_signal_connect_data(widget, "activate", reinterpret_cast<GCallback>(&on_item_activate),
-                                 new std::string(item.id), &free_item_id, 0);
-    }
-    api->gtk_menu_shell_append(menu, widget);
-    api->gtk_widget_show(widget);
-  }
+  auto tray = std::make_unique<GtkTrayIcon>(*api, bus, host_menu, menu, pixbuf, std::string(tooltip));
 
   if (!bus) return tray->attach_status_icon() ? std::move(tray) : nullptr;
   // Desktop tray hosts take the icon as a file.

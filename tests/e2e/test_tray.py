@@ -110,7 +110,8 @@ class TrayTest(unittest.TestCase):
                 self.assertEqual([(e["type"], e["label"]) for e in entries],
                                  [("standard", OPEN_LABEL), ("separator", ""), ("standard", GAME_LABEL),
                                   ("separator", ""), ("standard", QUIT_LABEL)])
-                self.assertEqual([e["icon_size"] for e in entries], [None, None, [16, 16], None, None])
+                # The game's icon at twice the menu's 16 px, for hosts drawn at 2x.
+                self.assertEqual([e["icon_size"] for e in entries], [None, None, [32, 32], None, None])
                 self.assertTrue(all(e["enabled"] and e["visible"] for e in entries))
 
                 # Each entry reaches its own action: opening, then a game
