@@ -309,7 +309,9 @@ GtkState& gtk_state() {
 // thread of its own ('gmain', 'gdbus'), as under a used-up process limit
 // (RLIMIT_NPROC). So, before GTK starts, that many threads are started at
 // once and ended again; if they cannot all be had, there is no tray.
-constexpr std::size_t kToolkitThreads = 3;  // gmain, gdbus and one of GLib's pool
+// GLib's 'gmain' and 'gdbus', Pango's font sorter, one of GLib's pool, and
+// room for the launcher's own update check that starts after the tray.
+constexpr std::size_t kToolkitThreads = 6;
 
 void* wait_for_gate(void* gate) {
   char byte = 0;
