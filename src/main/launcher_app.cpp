@@ -159,6 +159,9 @@ void update(LauncherApp& app, Platform& platform) {
   }
 
   if (auto event = try_take_menu_event()) dispatch_menu_event(app, platform, texts, *event);
+  // A window hidden to an icon nobody shows any more (the panel quit or
+  // crashed) comes back rather than staying out of reach.
+  if (!platform.window_visible() && !tray_icon_shown(app.tray)) platform.set_visible(true);
 
   platform.request_repaint_after(kRepaintInterval);
   // Clicks that arrived together are taken one a frame, in frames that
@@ -177,7 +180,7 @@ void update(LauncherApp& app, Platform& platform) {
 
   if (app.close_dialog_open) {
     begin_panel("central", ImVec2(0, 0), display, kDialogBackdrop);
-    draw_close_confirm({app.close_dialog_open, app.running_games, app.tray != nullptr}, platform, texts);
+    draw_close_confirm({app.close_dialog_open, app.running_games, tray_icon_shown(app.tray)}, platform, texts);
     end_panel();
     return;
   }

@@ -635,11 +635,12 @@ class TrayHost:
     input is a pipe we hold, so it also ends if the test dies. The lines it
     prints ("registered SERVICE PATH"...) are collected, split, in `lines`."""
 
-    def __init__(self, desktop):
+    def __init__(self, desktop, host=True):
         self.desktop = desktop
         err_path = os.path.join(desktop.tmp, "tray_host.err")
+        serve = ["serve"] if host else ["serve", "--no-host"]
         with open(err_path, "wb") as err:
-            self.proc = subprocess.Popen([PYTHON, TRAY_HOST, "serve"], env=desktop.env, stdin=subprocess.PIPE,
+            self.proc = subprocess.Popen([PYTHON, TRAY_HOST] + serve, env=desktop.env, stdin=subprocess.PIPE,
                                          stdout=subprocess.PIPE, stderr=err, text=True)
         self.lines = []
         line = self.proc.stdout.readline().strip()
@@ -659,6 +660,16 @@ class TrayHost:
 
     def wait_event(self, word, timeout=5.0):
         return wait_for(lambda: word in self.events(), timeout)
+
+    def set_host(self, present):
+        """Makes the host come or go while the watcher stays; returns once
+        the watcher has announced it."""
+        answer = ["host", "on" if present else "off"]
+        count = self.lines.count(answer)
+        self.proc.stdin.write("host\n" if present else "no-host\n")
+        self.proc.stdin.flush()
+        if not wait_for(lambda: self.lines.count(answer) > count, 5):
+            raise AssertionError("the tray host did not answer")
 
     def run(self, *args, timeout=5.0):
         """A client command; (exit status, stdout, stderr)."""

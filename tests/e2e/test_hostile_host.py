@@ -174,6 +174,7 @@ class HostileHostTest(unittest.TestCase):
                 self.assertTrue(wait_for(launcher.is_viewable, 5), "the window did not come back")
         self.open_menu_and_choose(desktop, icon, 3)
         self.assertEqual(launcher.wait_exit(10), 0, launcher.stderr())
+        self.assertEqual(launcher.stderr(), "")
 
 
 if __name__ == "__main__":

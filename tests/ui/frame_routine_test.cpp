@@ -184,6 +184,20 @@ TEST_F(FrameRoutine, CreationUploadsTheTexturesInOrder) {
 namespace orvane::testing {
 namespace {
 
+TEST(HiddenWindow, ComesBackWhenItsIconIsNoLongerShown) {
+  // The panel that showed the icon quit: nothing could bring the window
+  // back, so the next frame does.
+  clear_menu_events();
+  AppFixture f(true);
+  f.platform.visible = false;
+  f.frame();
+  EXPECT_FALSE(f.platform.visible);
+  f.fake_tray->shown = false;
+  f.frame();
+  EXPECT_TRUE(f.platform.visible);
+  EXPECT_EQ(f.platform.commands, (std::vector<std::string>{"visible"}));
+}
+
 TEST(HiddenWindow, TakesTrayEventsAndTheUpdateButDrawsNothing) {
   clear_menu_events();
   AppFixture f(true);
