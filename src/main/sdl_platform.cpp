@@ -583,6 +583,10 @@ int run_launcher(const WindowOptions& options, const LoopServices& services, con
 
   // Signals end the process as usual; SDL must not turn them into close requests.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The launcher plays no video: the screen blanks and locks on the desktop's
+  // own schedule, shown or hidden (SDL would suspend the X11 saver, inhibit
+  // idle on the Wayland surface and ask the bus's screen-saver service).
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   choose_video_driver();
   SdlVideo video;
   if (!video.ok) return fail("could not initialise the video subsystem");
