@@ -344,6 +344,24 @@ void let_window_manager_place(const std::optional<SDL_SysWMinfo>& info) {
 // Xlib would end the process itself, silently.
 int on_display_lost(Display*) { end_for_lost_display(g_remove_files); }
 
+// While the window and its OpenGL context are made, a failed X request is
+// let pass instead of going to Xlib's default handler, which prints it and
+// ends the process. SDL probes the GLX extensions with a context of its own
+// and no handler; when the driver cannot be loaded that probe fails on the
+// server. Whatever matters fails again in SDL's own calls, which report it,
+// and that report becomes our one line.
+class XErrorTrap {
+ public:
+  XErrorTrap() : previous_(XSetErrorHandler(&XErrorTrap::let_pass)) {}
+  ~XErrorTrap() { XSetErrorHandler(previous_); }
+  XErrorTrap(const XErrorTrap&) = delete;
+  XErrorTrap& operator=(const XErrorTrap&) = delete;
+
+ private:
+  static int let_pass(Display*, XErrorEvent*) { return 0; }
+  XErrorHandler previous_;
+};
+
 // A cheap fingerprint of what a frame would draw, so unchanged frames are
 // neither rendered nor presented.
 std::uint64_t fingerprint(const ImDrawData* data) {
@@ -606,6 +624,7 @@ int run_launcher(const WindowOptions& options, const LoopServices& services, con
   // On X11 the window is sized in device pixels and everything is drawn in
   // logical ones (elsewhere SDL scales through the drawable size).
   const float x11_scale = x11_desktop_scale();
+  std::optional<XErrorTrap> x_errors(std::in_place);
   const WindowOwner window(SDL_CreateWindow(
       options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, device_pixels(options.width, x11_scale),
       device_pixels(options.height, x11_scale),
@@ -622,6 +641,9 @@ int run_launcher(const WindowOptions& options, const LoopServices& services, con
   // Its OpenGL context, with vertical sync.
   const GlContext gl(window.get());
   if (!gl.gl) return fail("could not create the OpenGL context");
+  // Errors of the requests made so far arrive before the trap goes.
+  if (system && system->subsystem == SDL_SYSWM_X11) XSync(system->info.x11.display, False);
+  x_errors.reset();
   SDL_GL_MakeCurrent(window.get(), gl.gl);
   SDL_GL_SetSwapInterval(1);
   stamp("GL context");
