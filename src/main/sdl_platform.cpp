@@ -53,9 +53,37 @@ void (*g_remove_files)() = nullptr;
 
 // --- The platform seam ------------------------------------------------------
 
+// Where the user left the window, as the window manager's frame sits.
+struct FramePlace {
+  int x = 0;
+  int y = 0;
+};
+
+// Asks the window manager to map an X11 window with its frame at `place`,
+// as a program-chosen position, rather than placing it anew.
+void x11_place_at(Display* display, Window window, FramePlace place) {
+  XMoveWindow(display, window, place.x, place.y);
+  XSizeHints* hints = XAllocSizeHints();
+  if (!hints) return;
+  long supplied = 0;
+  if (XGetWMNormalHints(display, window, hints, &supplied)) {
+    hints->flags |= PPosition;
+    hints->x = place.x;
+    hints->y = place.y;
+    XSetWMNormalHints(display, window, hints);
+  }
+  XFree(hints);
+}
+
 class SdlPlatform final : public Platform {
  public:
-  explicit SdlPlatform(SDL_Window* window) : window_(window) {}
+  SdlPlatform(SDL_Window* window, const std::optional<SDL_SysWMinfo>& system) : window_(window) {
+    if (system && system->subsystem == SDL_SYSWM_X11) {
+      x11_display_ = system->info.x11.display;
+      x11_window_ = system->info.x11.window;
+    }
+    wayland_ = system && system->subsystem == SDL_SYSWM_WAYLAND;
+  }
 
   void set_visible(bool visible) override { pending_visible_ = visible; }
   void focus() override { pending_focus_ = true; }
@@ -106,9 +134,15 @@ class SdlPlatform final : public Platform {
         // side too, not only our own hidden state.
         SDL_RestoreWindow(window_);
       } else if (show && !visible_ && mapped_) {
+        // Back where the user left it: a window manager places a window
+        // mapped again as a new one.
+        if (x11_display_ && left_at_) x11_place_at(x11_display_, x11_window_, *left_at_);
         SDL_ShowWindow(window_);
       }
-      if (!show && visible_) SDL_HideWindow(window_);
+      if (!show && visible_) {
+        remember_place();
+        SDL_HideWindow(window_);
+      }
       if (show != visible_) exposed_ = true;
       visible_ = show;
       pending_visible_.reset();
@@ -133,6 +167,9 @@ class SdlPlatform final : public Platform {
     SDL_ShowWindow(window_);
     // On Wayland the window's shell surface only exists once it is shown,
     // and SDL does not hand it the minimum size set before: set it again.
+    // Only there: on X11 SDL would also move the window back to where it
+    // stood at creation, over the window manager's placement.
+    if (!wayland_) return;
     int min_w = 0, min_h = 0;
     SDL_GetWindowMinimumSize(window_, &min_w, &min_h);
     SDL_SetWindowMinimumSize(window_, min_w, min_h);
@@ -144,7 +181,21 @@ class SdlPlatform final : public Platform {
   void mark_exposed() { exposed_ = true; }
 
  private:
+  // The frame's corner, from the window's place and the decorations' size
+  // the window manager published (SDL reads _NET_FRAME_EXTENTS).
+  void remember_place() {
+    if (!x11_display_) return;
+    int x = 0, y = 0, top = 0, left = 0;
+    SDL_GetWindowPosition(window_, &x, &y);
+    if (SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr) != 0) top = left = 0;
+    left_at_ = FramePlace{x - left, y - top};
+  }
+
   SDL_Window* window_;
+  Display* x11_display_ = nullptr;  // set on X11
+  Window x11_window_ = 0;
+  bool wayland_ = false;
+  std::optional<FramePlace> left_at_;  // where the window was when hidden
   bool visible_ = true;  // as the frame routine sees it
   bool mapped_ = false;  // shown on the screen at least once
   bool gl_alive_ = true;
@@ -668,7 +719,7 @@ int run_launcher(const WindowOptions& options, const LoopServices& services, con
   stamp("ImGui init");
 
   // The application, then the frames until the window closes.
-  SdlPlatform platform(window.get());
+  SdlPlatform platform(window.get(), system);
   FrameRoutine frame = services.create(platform);
   // The tray's toolkit installs its own display-loss handler when it starts;
   // ours replaces it, so the message is written and the files removed.
