@@ -357,11 +357,82 @@ void set_window_icon(SDL_Window* window, const std::optional<SDL_SysWMinfo>& inf
   }
 }
 
+// One CARDINAL array property of a window; empty when it is not there.
+std::vector<long> cardinals(Display* display, Window window, const char* name) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<long> values;
+  if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False, XA_CARDINAL, &type,
+                         &format, &count, &after, &data) == Success &&
+      data && type == XA_CARDINAL && format == 32) {
+    const long* items = reinterpret_cast<const long*>(data);  // format 32 comes as longs
+    values.assign(items, items + count);
+  }
+  if (data) XFree(data);
+  return values;
+}
+
+// The current desktop's work area (_NET_WORKAREA, the screen less the
+// panels); the whole screen without a window manager that publishes one.
+ScreenRoom x11_work_area(Display* display) {
+  const Window root = DefaultRootWindow(display);
+  const std::vector<long> area = cardinals(display, root, "_NET_WORKAREA");
+  const std::vector<long> current = cardinals(display, root, "_NET_CURRENT_DESKTOP");
+  std::size_t desktop = current.empty() ? 0 : static_cast<std::size_t>(current[0]);
+  if (area.size() < 4 * (desktop + 1)) desktop = 0;
+  if (area.size() >= 4) return {static_cast<int>(area[4 * desktop + 2]), static_cast<int>(area[4 * desktop + 3])};
+  return {DisplayWidth(display, DefaultScreen(display)), DisplayHeight(display, DefaultScreen(display))};
+}
+
+// What the window manager adds around a window, asked with
+// _NET_REQUEST_FRAME_EXTENTS for a window that is never shown; nothing when
+// no window manager answers within half a second.
+FrameExtents x11_frame_extents(Display* display) {
+  constexpr auto kAnswerWait = 500ms;
+  const Window root = DefaultRootWindow(display);
+  const Window probe = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
+  XSelectInput(display, probe, PropertyChangeMask);
+  const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+  XEvent request{};
+  request.xclient.type = ClientMessage;
+  request.xclient.window = probe;
+  request.xclient.message_type = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+  request.xclient.format = 32;
+  XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+  XFlush(display);
+  FrameExtents frame;
+  const auto deadline = Clock::now() + kAnswerWait;
+  bool answered = false;
+  while (!answered) {
+    // Other properties of the probe change too: every event already read is
+    // looked at before waiting for more.
+    XEvent event;
+    while (!answered && XCheckTypedWindowEvent(display, probe, PropertyNotify, &event))
+      answered = event.xproperty.atom == extents;
+    if (answered) {
+      const std::vector<long> values = cardinals(display, probe, "_NET_FRAME_EXTENTS");
+      if (values.size() == 4)
+        frame = {static_cast<int>(values[0]), static_cast<int>(values[1]), static_cast<int>(values[2]),
+                 static_cast<int>(values[3])};
+      break;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left <= 0ms) break;
+    pollfd connection{ConnectionNumber(display), POLLIN, 0};
+    poll(&connection, 1, static_cast<int>(left.count()));
+  }
+  XDestroyWindow(display, probe);
+  return frame;
+}
+
 // X11 leaves scaling to each program: the scale the desktop publishes in the
-// root window's resources (Xft.dpi) and GDK_SCALE; 1 elsewhere. Read over a
+// root window's resources (Xft.dpi) and GDK_SCALE, lowered until the minimum
+// window with its frame fits the work area; 1 elsewhere. Read over a
 // connection of our own before the window exists, so that the window is
 // created at its size (SDL shows its own connection only with a window).
-float x11_desktop_scale() {
+float x11_desktop_scale(int min_width, int min_height) {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (!driver || std::strcmp(driver, "x11") != 0) return 1.0f;
   std::optional<std::string_view> gdk_scale;
@@ -371,7 +442,10 @@ float x11_desktop_scale() {
   // Read by Xlib from RESOURCE_MANAGER when the connection opened; null when
   // nobody set any resources.
   const char* resources = XResourceManagerString(display);
-  const float scale = desktop_scale(resources ? resources : "", gdk_scale);
+  float scale = desktop_scale(resources ? resources : "", gdk_scale);
+  // At 1 there is nothing lower to choose, and no need to ask.
+  if (scale > 1.0f)
+    scale = scale_that_fits(scale, min_width, min_height, x11_work_area(display), x11_frame_extents(display));
   XCloseDisplay(display);
   return scale;
 }
@@ -674,7 +748,7 @@ int run_launcher(const WindowOptions& options, const LoopServices& services, con
   SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
   // On X11 the window is sized in device pixels and everything is drawn in
   // logical ones (elsewhere SDL scales through the drawable size).
-  const float x11_scale = x11_desktop_scale();
+  const float x11_scale = x11_desktop_scale(options.min_width, options.min_height);
   std::optional<XErrorTrap> x_errors(std::in_place);
   const WindowOwner window(SDL_CreateWindow(
       options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, device_pixels(options.width, x11_scale),
