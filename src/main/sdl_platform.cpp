@@ -510,6 +510,47 @@ std::uint64_t fingerprint(const ImDrawData* data) {
   return h;
 }
 
+// The pointer's image over the window. ImGui's SDL backend sets it every
+// frame, which costs a request to the display server each time; here it is
+// sent only when the shape the frame asks for changes.
+class PointerShapes {
+ public:
+  PointerShapes() {
+    // In the order of ImGuiMouseCursor_.
+    constexpr SDL_SystemCursor kSystem[ImGuiMouseCursor_COUNT] = {
+        SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_IBEAM,    SDL_SYSTEM_CURSOR_SIZEALL,
+        SDL_SYSTEM_CURSOR_SIZENS,   SDL_SYSTEM_CURSOR_SIZEWE,   SDL_SYSTEM_CURSOR_SIZENESW,
+        SDL_SYSTEM_CURSOR_SIZENWSE, SDL_SYSTEM_CURSOR_HAND,     SDL_SYSTEM_CURSOR_NO};
+    for (int i = 0; i < ImGuiMouseCursor_COUNT; ++i) cursors_[i] = SDL_CreateSystemCursor(kSystem[i]);
+    ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;  // the backend leaves it to us
+  }
+  ~PointerShapes() {
+    for (SDL_Cursor* cursor : cursors_)
+      if (cursor) SDL_FreeCursor(cursor);
+  }
+  PointerShapes(const PointerShapes&) = delete;
+  PointerShapes& operator=(const PointerShapes&) = delete;
+
+  // The shape the frame just built asks for.
+  void show(ImGuiMouseCursor shape) {
+    if (ImGui::GetIO().MouseDrawCursor) shape = ImGuiMouseCursor_None;  // drawn by ImGui itself
+    if (shape == shown_) return;
+    shown_ = shape;
+    if (shape == ImGuiMouseCursor_None) {
+      SDL_ShowCursor(SDL_DISABLE);
+      return;
+    }
+    SDL_Cursor* cursor = shape >= 0 && shape < ImGuiMouseCursor_COUNT ? cursors_[shape] : nullptr;
+    SDL_SetCursor(cursor ? cursor : SDL_GetDefaultCursor());
+    SDL_ShowCursor(SDL_ENABLE);
+  }
+
+ private:
+  static constexpr ImGuiMouseCursor kNotSent = ImGuiMouseCursor_COUNT;
+  SDL_Cursor* cursors_[ImGuiMouseCursor_COUNT] = {};
+  ImGuiMouseCursor shown_ = kNotSent;
+};
+
 // --- The loop ---------------------------------------------------------------
 
 // What one turn's events asked for.
@@ -652,6 +693,7 @@ class EventLoop {
       ImGui::NewFrame();
       frame(platform_);
       ImGui::Render();
+      pointer_shapes_.show(ImGui::GetMouseCursor());
       stamp("frame built");
     } else {
       // Hidden: the frame routine only takes tray events and the update
@@ -689,6 +731,7 @@ class EventLoop {
   const LoopServices& services_;
   const LoopObserver& observer_;
   std::vector<pollfd> fds_;
+  PointerShapes pointer_shapes_;
   std::optional<ImVec2> pointer_;
   std::uint64_t last_presented_ = 0;
   std::uint64_t frame_number_ = 0;
