@@ -92,6 +92,7 @@ class SdlPlatform final : public Platform {
   void close() override { close_command_ = true; }
   bool close_requested() const override { return close_requested_; }
   bool window_visible() const override { return visible_; }
+  bool drawing() const override { return visible_ && drawing_; }
   void request_repaint_after(std::chrono::nanoseconds delay) override {
     const auto due = Clock::now() + std::chrono::duration_cast<Clock::duration>(delay);
     if (!repaint_due_ || due < *repaint_due_) repaint_due_ = due;
@@ -118,8 +119,9 @@ class SdlPlatform final : public Platform {
   }
 
   // Loop bookkeeping.
-  void begin_frame(bool close_requested) {
+  void begin_frame(bool close_requested, bool drawing) {
     close_requested_ = close_requested;
+    drawing_ = drawing;
     close_cancelled_ = false;
     repaint_due_.reset();
   }
@@ -178,6 +180,12 @@ class SdlPlatform final : public Platform {
   std::optional<Clock::time_point> repaint_due() const { return repaint_due_; }
   void set_gl_alive(bool alive) { gl_alive_ = alive; }
   bool take_exposed() { return std::exchange(exposed_, false); }
+  bool exposed() const { return exposed_; }
+  // Whether the frame just run asked for a command or a repaint right away.
+  bool wants_frame_now() const {
+    return pending_visible_ || pending_focus_ || pending_minimize_ || close_command_ ||
+           (repaint_due_ && *repaint_due_ <= Clock::now());
+  }
   void mark_exposed() { exposed_ = true; }
 
  private:
@@ -197,6 +205,7 @@ class SdlPlatform final : public Platform {
   bool wayland_ = false;
   std::optional<FramePlace> left_at_;  // where the window was when hidden
   bool visible_ = true;  // as the frame routine sees it
+  bool drawing_ = true;  // this run builds a frame
   bool mapped_ = false;  // shown on the screen at least once
   bool gl_alive_ = true;
   bool exposed_ = true;
@@ -574,12 +583,23 @@ class EventLoop {
     for (;;) {
       const bool tray_work = wait_for_work();
       const TurnInput input = pump_events();
+      const bool owed = frames_owed_ > 0;
       if (!frame_due(input, tray_work)) continue;
       const bool was_visible = platform_.window_visible();
-      run_frame(frame, input, was_visible, x11_scale_);
+      // The timed run with nothing to answer (no input, no tray click, the
+      // picture intact) takes the tray's events and the update result, but
+      // builds no frame: what it would draw is what the window shows. When
+      // it changes anything, a full frame follows at once.
+      const bool quiet = !input.any && !tray_work && !owed && !platform_.exposed();
+      const bool drawing = was_visible && !quiet;
+      // A frame asks SDL for the window and the pointer; commands change the window.
+      display_talked_ = display_talked_ || drawing;
+      run_frame(frame, input, drawing, x11_scale_);
+      if (was_visible && !drawing && platform_.wants_frame_now()) frames_owed_ = std::max(frames_owed_, 1);
+      display_talked_ = display_talked_ || platform_.wants_frame_now();
       if (!platform_.apply_commands()) return;
       if (platform_.window_visible() != was_visible) frames_owed_ = std::max(frames_owed_, 1);
-      if (was_visible && platform_.window_visible()) present_if_changed();
+      if (drawing && platform_.window_visible()) present_if_changed();
     }
   }
 
@@ -587,7 +607,10 @@ class EventLoop {
   // Sleeps until the display, the tray's toolkit or a requested repaint has
   // something, without spinning; true when the tray has work for the frame.
   bool wait_for_work() {
-    SDL_PumpEvents();
+    // Events the last turn's requests read off the socket wait in Xlib's
+    // queue, where poll cannot see them; a turn that did not talk to the
+    // display left none there.
+    if (display_talked_) SDL_PumpEvents();
     const bool events_waiting = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
     auto wait = display_.fd >= 0 ? std::chrono::milliseconds(kLongestWait) : std::chrono::milliseconds(kBlindWait);
     if (const auto due = platform_.repaint_due()) {
@@ -613,6 +636,7 @@ class EventLoop {
     // talks to the same display and would end the process with a message of
     // its own. On X11 Xlib notices while SDL reads and calls
     // on_display_lost; on Wayland SDL's read leaves an error on the display.
+    display_readable_ = display_.fd < 0 || display_.wayland || fds_.front().revents != 0;
     if (display_.fd >= 0 && fds_.front().revents != 0) {
       if (fds_.front().revents & (POLLHUP | POLLERR)) end_for_lost_display(g_remove_files);
       if (display_.wayland) {
@@ -625,8 +649,13 @@ class EventLoop {
 
   TurnInput pump_events() {
     TurnInput input;
+    // Once a turn, and only when the display has something: every pump
+    // costs a few reads of the socket, mostly in vain.
+    if (display_readable_ || display_talked_) SDL_PumpEvents();
+    display_talked_ = false;
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+      display_talked_ = true;  // answering input talks to the display
       ImGui_ImplSDL2_ProcessEvent(&event);
       input.any = true;
       switch (event.type) {
@@ -676,9 +705,9 @@ class EventLoop {
     return true;
   }
 
-  void run_frame(const FrameRoutine& frame, const TurnInput& input, bool visible, float x11_scale) {
-    platform_.begin_frame(input.close_requested);
-    if (visible) {
+  void run_frame(const FrameRoutine& frame, const TurnInput& input, bool drawing, float x11_scale) {
+    platform_.begin_frame(input.close_requested, drawing);
+    if (drawing) {
       ImGuiIO& io = ImGui::GetIO();
       ImGui_ImplOpenGL3_NewFrame();
       // The renderer has its copy of the font pixels now.
@@ -696,8 +725,8 @@ class EventLoop {
       pointer_shapes_.show(ImGui::GetMouseCursor());
       stamp("frame built");
     } else {
-      // Hidden: the frame routine only takes tray events and the update
-      // result; no ImGui frame is built for a window nobody sees.
+      // Hidden, or a quiet timed run: the frame routine only takes tray
+      // events and the update result; no ImGui frame is built.
       frame(platform_);
     }
     ++frame_number_;
@@ -731,6 +760,8 @@ class EventLoop {
   const LoopServices& services_;
   const LoopObserver& observer_;
   std::vector<pollfd> fds_;
+  bool display_talked_ = true;     // this turn made requests to the display
+  bool display_readable_ = true;   // the wait found the display's socket readable
   PointerShapes pointer_shapes_;
   std::optional<ImVec2> pointer_;
   std::uint64_t last_presented_ = 0;
