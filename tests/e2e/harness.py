@@ -331,7 +331,12 @@ class Launcher:
         while self.running() and time.monotonic() < deadline:
             if not self.is_viewable():
                 return  # hidden by the input: nothing left to settle
-            current = Screenshot(self.screenshot(path))._rgb
+            try:
+                current = Screenshot(self.screenshot(path))._rgb
+            except RuntimeError:
+                if not self.is_viewable():
+                    return  # hidden while the picture was taken
+                raise
             if current == previous:
                 return
             previous = current
