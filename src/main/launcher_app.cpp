@@ -110,12 +110,14 @@ std::vector<DecodeRequest> startup_pictures(const std::vector<GameEntry>& games)
   return requests;
 }
 
-CreationServices default_creation_services(DecodeQueue* pictures) {
+CreationServices default_creation_services(DecodeQueue* pictures, CheckConfig update_service) {
   CreationServices services;
   services.pictures = pictures;
   services.build_tray = [](const std::vector<GameEntry>& games, DecodeQueue* queue) { return build_tray(games, queue); };
   services.read_acceptance = [] { return read_acceptance(); };
-  services.start_update_check = []() -> std::optional<UpdateReceiver> { return spawn_check(); };
+  services.start_update_check = [update_service = std::move(update_service)]() -> std::optional<UpdateReceiver> {
+    return spawn_check(update_service);
+  };
   return services;
 }
 

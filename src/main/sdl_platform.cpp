@@ -9,7 +9,6 @@
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
@@ -272,8 +271,8 @@ class FontWorker {
  public:
   FontWorker(ImFontAtlas& atlas, float scale) : atlas_(atlas), scale_(scale) {
     try {
+      // At the main thread's priority: the main thread waits for the atlas.
       thread_ = std::jthread([&atlas, scale] {
-        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);  // the window comes first
         build_font_atlas(atlas, scale);
         stamp("fonts built");
       });

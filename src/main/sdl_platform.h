@@ -55,9 +55,6 @@ struct LoopObserver {
   std::function<void(std::uint64_t frame)> frame_presented;  // after that frame was swapped to the screen
 };
 
-// Defined once per program (the product, its end-to-end build, the benchmark).
-LoopObserver program_loop_observer();
-
 // Opens the window, creates the application and runs frames until the
 // window is closed. Returns the process exit status: 0 on a normal close, 1
 // (after "Error: <reason>" on standard error) when the window or its OpenGL

@@ -130,11 +130,6 @@ class Desktop:
             "NO_AT_BRIDGE": "1",
             "LANG": "C.UTF-8",
             "TMPDIR": os.path.join(self.tmp, "tmp"),
-            # The e2e build asks a fixed local address for updates. Its
-            # requests go to a proxy that is not there, so that no test
-            # reaches the version service another test may run meanwhile;
-            # the update banner test lifts this.
-            "https_proxy": "http://127.0.0.1:9",
         }
         os.makedirs(env["TMPDIR"])
         self.env = env
@@ -571,6 +566,33 @@ def selection_owned(display_name, selection):
         return False
     try:
         return x.XGetSelectionOwner(display, x.XInternAtom(display, selection.encode(), 0)) != 0
+    finally:
+        x.XCloseDisplay(display)
+
+
+def keyboard_grabbed(display_name):
+    """Whether some client holds the keyboard grab (as an open pop-up menu
+    does): a grab of our own is refused with AlreadyGrabbed then."""
+    x = ctypes.CDLL("libX11.so.6")
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XDefaultRootWindow.restype = ctypes.c_ulong
+    x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x.XGrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_int,
+                                ctypes.c_ulong]
+    x.XUngrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x.XOpenDisplay(display_name.encode())
+    if not display:
+        return False
+    try:
+        # GrabModeAsync (1) for both, CurrentTime (0); 0 is GrabSuccess.
+        status = x.XGrabKeyboard(display, x.XDefaultRootWindow(display), 0, 1, 1, 0)
+        if status == 0:
+            x.XUngrabKeyboard(display, 0)
+            x.XSync(display, 0)
+        return status == 1  # AlreadyGrabbed
     finally:
         x.XCloseDisplay(display)
 

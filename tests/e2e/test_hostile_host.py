@@ -7,10 +7,9 @@ import shutil
 import signal
 import socket
 import subprocess
-import time
 import unittest
 
-from harness import TITLE, Desktop, Launcher, TrayHost, default_binary, selection_owned, wait_for
+from harness import TITLE, Desktop, Launcher, TrayHost, default_binary, keyboard_grabbed, selection_owned, wait_for
 from test_gate_and_close import BACKGROUND, BOX, main_view_drawn
 from test_tray import FOLDER_PATTERN, hide_through_close_dialog
 
@@ -196,7 +195,8 @@ class HostileHostTest(unittest.TestCase):
         """Clicks the icon and picks the menu's entry `downs` steps down with
         the keyboard (separators are skipped)."""
         desktop.x("xdotool", "mousemove", "--window", icon, "8", "8", "click", "1")
-        time.sleep(0.5)  # the menu maps and takes the keyboard
+        display = desktop.env["DISPLAY"]
+        self.assertTrue(wait_for(lambda: keyboard_grabbed(display), 10), "the menu did not take the keyboard")
         desktop.x("xdotool", "key", "--delay", "80", *(["Down"] * downs), "Return")
 
     def check_menu(self, desktop, launcher, icon):
