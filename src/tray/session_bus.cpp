@@ -109,7 +109,7 @@ bool socket_answers(const std::string& name, Clock::time_point deadline) {
 bool entry_answers(std::string_view entry, const char* runtime_dir, Clock::time_point deadline) {
   const std::string_view transport = transport_of(entry);
   if (transport == "autolaunch") return false;  // would start a bus, not find one
-  if (transport != "unix") return true;          // tcp and the like: taken on trust
+  if (transport != "unix") return true;         // tcp and the like: taken on trust
   if (const auto path = value_of(entry, "path")) return socket_answers(*path, deadline);
   if (const auto name = value_of(entry, "abstract")) return socket_answers(std::string(1, '\0') + *name, deadline);
   if (value_of(entry, "runtime") == "yes" && runtime_dir && runtime_dir[0] == '/')
