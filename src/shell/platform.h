@@ -40,6 +40,11 @@ class Platform {
 
   // Where the window is now; a fake window is at the origin, inactive.
   virtual WindowPlacement window_placement() const { return {}; }
+  // False when this run of the frame routine draws nothing: the window is
+  // hidden, or the run is a timed one with no input to answer, and the
+  // window keeps the picture it has. A run that draws nothing but changes
+  // what would be drawn asks for a repaint at once.
+  virtual bool drawing() const { return window_visible(); }
 
   // Run the frame routine again after `delay` at the latest.
   virtual void request_repaint_after(std::chrono::nanoseconds delay) = 0;
