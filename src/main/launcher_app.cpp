@@ -165,6 +165,13 @@ std::string_view locale_of(Language language) {
 }
 
 void update(LauncherApp& app, Platform& platform) {
+  // A run that draws nothing while the window shows (a timed one with
+  // nothing to answer) leaves the window's picture, and so its description,
+  // as they are.
+  if (platform.window_visible() && !platform.drawing()) {
+    draw_frame(app, platform);
+    return;
+  }
   // Every widget drawn below describes itself to the frame's description.
   struct DescribedFrame {
     LauncherApp& app;
@@ -188,8 +195,11 @@ void draw_frame(LauncherApp& app, Platform& platform) {
   const ImVec2 display = ImGui::GetIO().DisplaySize;
 
   // Until the licence is accepted the gate is all there is: no tray event is
-  // taken, no repaint is asked for, nothing is polled and closing is allowed.
+  // taken, no repaint is asked for, nothing is polled and closing is allowed;
+  // a run that draws nothing (one a screen reader's start asked for) draws
+  // none of it either.
   if (!app.eula_is_accepted) {
+    if (!platform.drawing()) return;
     begin_panel("central", ImVec2(0, 0), display, kDialogBackdrop);
     draw_eula_gate({app.language, app.language_menu_open, app.eula_scrolled_to_end, app.eula_is_accepted}, platform, texts);
     end_panel();

@@ -606,7 +606,9 @@ class EventLoop {
       // A frame asks SDL for the window and the pointer; commands change the window.
       display_talked_ = display_talked_ || drawing;
       run_frame(frame, input, drawing, x11_scale_);
-      if (was_visible && !drawing && platform_.wants_frame_now()) frames_owed_ = std::max(frames_owed_, 1);
+      // A run that asked for a frame at once gets a drawn one: what it
+      // changed (a tray click, a reader's click) is drawn then.
+      if (was_visible && platform_.wants_frame_now()) frames_owed_ = std::max(frames_owed_, 1);
       display_talked_ = display_talked_ || platform_.wants_frame_now();
       if (!platform_.apply_commands()) return;
       if (platform_.window_visible() != was_visible) frames_owed_ = std::max(frames_owed_, 1);
