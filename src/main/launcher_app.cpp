@@ -170,7 +170,7 @@ void update(LauncherApp& app, Platform& platform) {
     LauncherApp& app;
     Platform& platform;
     DescribedFrame(LauncherApp& a, Platform& p) : app(a), platform(p) {
-      describer().begin_frame(platform.window_visible(), kWindowTitle, locale_of(app.language));
+      describer().begin_frame(platform.window_visible(), kWindowTitle, locale_of(app.language), platform.drawing());
     }
     ~DescribedFrame() {
       describer().end_frame();
@@ -196,26 +196,42 @@ void draw_frame(LauncherApp& app, Platform& platform) {
     return;
   }
 
-  if (auto event = try_take_menu_event()) dispatch_menu_event(app, platform, texts, *event);
+  // What a tray click or the update result changes is drawn at once, also
+  // when this run draws nothing.
+  bool changed = false;
+  if (auto event = try_take_menu_event()) {
+    dispatch_menu_event(app, platform, texts, *event);
+    changed = true;
+  }
+  // A window hidden to an icon nobody shows any more (the panel quit or
+  // crashed) comes back rather than staying out of reach.
+  if (!platform.window_visible() && !tray_icon_shown(app.tray)) {
+    platform.set_visible(true);
+    changed = true;
+  }
 
   platform.request_repaint_after(kRepaintInterval);
   // Clicks that arrived together are taken one a frame, in frames that
   // follow at once.
   if (has_menu_events()) platform.request_repaint_after(0ns);
 
+  const bool awaiting_update = app.update_receiver.has_value();
   poll_update(app.update_receiver, app.update_info);
+  changed = changed || (awaiting_update && !app.update_receiver);
+  if (changed && !platform.drawing()) platform.request_repaint_after(0ns);
 
   if (platform.close_requested()) {
     platform.cancel_close();
     app.close_dialog_open = true;
   }
 
-  // A hidden window shows nothing, so nothing is drawn for it.
-  if (!platform.window_visible()) return;
+  // A hidden window shows nothing, so nothing is drawn for it; nor in a
+  // timed run with nothing to answer.
+  if (!platform.drawing()) return;
 
   if (app.close_dialog_open) {
     begin_panel("central", ImVec2(0, 0), display, kDialogBackdrop);
-    draw_close_confirm({app.close_dialog_open, app.running_games, app.tray != nullptr}, platform, texts);
+    draw_close_confirm({app.close_dialog_open, app.running_games, tray_icon_shown(app.tray)}, platform, texts);
     end_panel();
     return;
   }

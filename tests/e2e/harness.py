@@ -93,9 +93,10 @@ class Desktop:
     """An X server, a window manager, a private home and (optionally) a
     private D-Bus session bus. Use as a context manager."""
 
-    def __init__(self, dbus=False, window_manager=True, width=1920, height=1080):
+    def __init__(self, dbus=False, window_manager=True, width=1920, height=1080, placement=None):
         self.dbus = dbus
         self.window_manager = window_manager
+        self.placement = placement  # openbox's placement policy ("Smart", "UnderMouse"); its default when None
         self.size = (width, height)
         self.procs = []
         self.tmp = None
@@ -145,6 +146,12 @@ class Desktop:
             env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(self.tmp, "no-bus")
             self._dbus_pid = None
         if self.window_manager:
+            if self.placement:
+                with open("/etc/xdg/openbox/rc.xml") as f:
+                    config = re.sub(r"<policy>\w+</policy>", "<policy>%s</policy>" % self.placement, f.read())
+                os.makedirs(os.path.join(home, ".config", "openbox"))
+                with open(os.path.join(home, ".config", "openbox", "rc.xml"), "w") as f:
+                    f.write(config)
             wm = subprocess.Popen(["openbox", "--sm-disable"], env=env,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             self.procs.append(wm)
@@ -321,7 +328,12 @@ class Launcher:
         while self.running() and time.monotonic() < deadline:
             if not self.is_viewable():
                 return  # hidden by the input: nothing left to settle
-            current = Screenshot(self.screenshot(path))._rgb
+            try:
+                current = Screenshot(self.screenshot(path))._rgb
+            except RuntimeError:
+                if not self.is_viewable():
+                    return  # hidden while the picture was taken
+                raise
             if current == previous:
                 return
             previous = current
@@ -330,7 +342,8 @@ class Launcher:
     def wait_window(self, timeout=20.0):
         """Waits for the window to be shown and its first picture drawn."""
         def find():
-            r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % TITLE],
+            r = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.proc.pid), "--name",
+                                "^%s$" % TITLE],
                                env=self.desktop.env, capture_output=True, text=True)
             ids = r.stdout.split()
             return ids[0] if ids else None
@@ -652,11 +665,12 @@ class TrayHost:
     input is a pipe we hold, so it also ends if the test dies. The lines it
     prints ("registered SERVICE PATH"...) are collected, split, in `lines`."""
 
-    def __init__(self, desktop):
+    def __init__(self, desktop, host=True):
         self.desktop = desktop
         err_path = os.path.join(desktop.tmp, "tray_host.err")
+        serve = ["serve"] if host else ["serve", "--no-host"]
         with open(err_path, "wb") as err:
-            self.proc = subprocess.Popen([PYTHON, TRAY_HOST, "serve"], env=desktop.env, stdin=subprocess.PIPE,
+            self.proc = subprocess.Popen([PYTHON, TRAY_HOST] + serve, env=desktop.env, stdin=subprocess.PIPE,
                                          stdout=subprocess.PIPE, stderr=err, text=True)
         self.lines = []
         line = self.proc.stdout.readline().strip()
@@ -676,6 +690,16 @@ class TrayHost:
 
     def wait_event(self, word, timeout=5.0):
         return wait_for(lambda: word in self.events(), timeout)
+
+    def set_host(self, present):
+        """Makes the host come or go while the watcher stays; returns once
+        the watcher has announced it."""
+        answer = ["host", "on" if present else "off"]
+        count = self.lines.count(answer)
+        self.proc.stdin.write("host\n" if present else "no-host\n")
+        self.proc.stdin.flush()
+        if not wait_for(lambda: self.lines.count(answer) > count, 5):
+            raise AssertionError("the tray host did not answer")
 
     def run(self, *args, timeout=5.0):
         """A client command; (exit status, stdout, stderr)."""
