@@ -260,7 +260,7 @@ TEST_F(EulaGate, BothDocumentsShareOneScrollPosition) {
 }
 
 TEST_F(EulaGate, AgreementTextIsTheDocumentOfTheLanguage) {
-  const std::filesystem::path legal = std::filesystem::path(__FILE__).parent_path() / "../../assets/legal";
+  const std::filesystem::path legal = std::filesystem::path(ORVANE_SOURCE_DIR) / "assets/legal";
   ASSERT_TRUE(std::filesystem::exists(legal / "eula_fr.txt")) << legal;
   EXPECT_EQ(eula_text(Language::French), read_bytes(legal / "eula_fr.txt"));
   EXPECT_EQ(eula_text(Language::English), read_bytes(legal / "eula_en.txt"));
