@@ -56,6 +56,10 @@ void FocusInput::start() {
   started_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
 }
 
+void FocusInput::poll() {
+  if (started_) SDL_GameControllerUpdate();
+}
+
 void FocusInput::press(std::optional<NavCommand> direction, NavCommand command, Clock::time_point now) {
   describer().post_nav(command);
   if (direction) {

@@ -32,6 +32,11 @@ class FocusInput {
   void start();
   bool started() const { return started_; }
 
+  // Reads the controllers and looks for new ones, once a loop turn before
+  // the events are taken: the loop pumps SDL's events only when the display
+  // has some, and controllers never make the display readable.
+  void poll();
+
   // Takes an SDL event: posts the commands of keys, opens and closes
   // controllers as they come and go, and posts the commands of their
   // buttons. True when it was one of those.

@@ -177,7 +177,7 @@ void update(LauncherApp& app, Platform& platform) {
     LauncherApp& app;
     Platform& platform;
     DescribedFrame(LauncherApp& a, Platform& p) : app(a), platform(p) {
-      describer().begin_frame(platform.window_visible(), kWindowTitle, locale_of(app.language));
+      describer().begin_frame(platform.window_visible(), kWindowTitle, locale_of(app.language), platform.drawing());
     }
     ~DescribedFrame() {
       describer().end_frame();

@@ -667,6 +667,7 @@ class EventLoop {
     // Once a turn, and only when the display has something: every pump
     // costs a few reads of the socket, mostly in vain.
     if (display_readable_ || display_talked_) SDL_PumpEvents();
+    controllers_.poll();
     display_talked_ = false;
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {

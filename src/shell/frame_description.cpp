@@ -230,9 +230,11 @@ void FrameDescriber::notice_pointer() {
     ring_visible_ = false;
 }
 
-void FrameDescriber::begin_frame(bool window_showing, std::string_view frame_name, std::string_view locale) {
-  in_frame_ = true;
+void FrameDescriber::begin_frame(bool window_showing, std::string_view frame_name, std::string_view locale,
+                                 bool drawing) {
   took_posted_ = false;
+  if (window_showing && !drawing) return;  // the picture, and so its description, stays
+  in_frame_ = true;
   cancel_ = false;
   activate_ = 0;
   scroll_id_ = 0;

@@ -149,10 +149,12 @@ class FrameDescriber {
  public:
   // --- The frame routine -----------------------------------------------
   // Opens the frame's description: applies the posted commands to what the
-  // last frame drew (focus moves, activation, scrolling, cancel). Call inside the ImGui frame
-  // when the window shows, with window_showing false (outside any ImGui
-  // frame) while it is hidden.
-  void begin_frame(bool window_showing, std::string_view frame_name, std::string_view locale);
+  // last frame drew (focus moves, activation, scrolling, cancel). Call
+  // inside the ImGui frame when the window shows, with window_showing false
+  // (outside any ImGui frame) while it is hidden. A run that draws nothing
+  // while the window shows (`drawing` false: the window keeps its picture)
+  // keeps the last description and the posted requests for the next frame.
+  void begin_frame(bool window_showing, std::string_view frame_name, std::string_view locale, bool drawing = true);
   // Closes it: keeps it as last_frame() and tells the listener.
   void end_frame();
   // True when this frame took a posted click, focus or scroll request: the

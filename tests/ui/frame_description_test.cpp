@@ -480,3 +480,27 @@ TEST_F(Described, RingShowsOnlyForTheKeyboard) {
 
 }  // namespace
 }  // namespace orvane::testing
+
+namespace orvane::testing {
+namespace {
+
+// A timed run that draws nothing leaves the window's picture, and so its
+// description and the focus, as they were.
+TEST_F(Described, RunThatDrawsNothingKeepsTheDescription) {
+  AppFixture f(true);
+  describer().set_reader_attached(true);
+  f.frame();
+  f.press(ImGuiKey_Tab);
+  ASSERT_EQ(focused_name(), "Se connecter");
+  const std::size_t widgets = describer().last_frame().widgets().size();
+  f.platform.draws = false;
+  f.frames(2);
+  EXPECT_EQ(describer().last_frame().widgets().size(), widgets);
+  EXPECT_EQ(focused_name(), "Se connecter");
+  f.platform.draws = true;
+  f.press(ImGuiKey_Tab);
+  EXPECT_EQ(focused_name(), "Français");
+}
+
+}  // namespace
+}  // namespace orvane::testing
