@@ -165,13 +165,6 @@ std::string_view locale_of(Language language) {
 }
 
 void update(LauncherApp& app, Platform& platform) {
-  // A run that draws nothing while the window shows (a timed one with
-  // nothing to answer) leaves the window's picture, and so its description,
-  // as they are.
-  if (platform.window_visible() && !platform.drawing()) {
-    draw_frame(app, platform);
-    return;
-  }
   // Every widget drawn below describes itself to the frame's description.
   struct DescribedFrame {
     LauncherApp& app;
