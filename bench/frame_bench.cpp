@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "main/launcher_app.h"
+#include "shell/frame_description.h"
 #include "support/ui_fixture.h"
 
 namespace {
@@ -9,14 +10,21 @@ namespace {
 using orvane::testing::FakePlatform;
 using orvane::testing::UiHarness;
 
-void BM_MainViewFrame(benchmark::State& state) {
+// One frame of a screen. reader:0 is a pointer user with no assistive
+// technology (the figure to hold against a build without the description);
+// reader:1 has a reader attached, so every widget is described with its
+// texts, and the keyboard's focus on a widget with its ring drawn: the
+// difference is the description's cost per frame with a screen reader.
+void run_frames(benchmark::State& state, bool accepted) {
   UiHarness ui(ImVec2(1280, 720));
   FakePlatform platform;
   orvane::CreationServices services;
-  services.read_acceptance = [] { return true; };
+  services.read_acceptance = [accepted] { return accepted; };
   auto app = orvane::create_launcher_app(platform, services);
+  orvane::describer().set_reader_attached(state.range(0) != 0);
   ui.move_to(ImVec2(640, 300));
   for (int i = 0; i < 3; ++i) ui.frame([&] { orvane::update(*app, platform); });
+  if (state.range(0) != 0) orvane::describer().post_nav(orvane::NavCommand::Next);
   ImGuiIO& io = ImGui::GetIO();
   for (auto _ : state) {
     io.DisplaySize = ImVec2(1280, 720);
@@ -26,8 +34,14 @@ void BM_MainViewFrame(benchmark::State& state) {
     ImGui::Render();
     benchmark::DoNotOptimize(ImGui::GetDrawData());
   }
+  benchmark::DoNotOptimize(orvane::describer().last_frame().fingerprint);
 }
-BENCHMARK(BM_MainViewFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_MainViewFrame(benchmark::State& state) { run_frames(state, true); }
+BENCHMARK(BM_MainViewFrame)->Arg(0)->Arg(1)->ArgName("reader")->Unit(benchmark::kMicrosecond);
+
+void BM_GateFrame(benchmark::State& state) { run_frames(state, false); }
+BENCHMARK(BM_GateFrame)->Arg(0)->Arg(1)->ArgName("reader")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

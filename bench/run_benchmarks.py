@@ -355,7 +355,7 @@ def all_figures(build, runs):
         for line in out.splitlines():
             print("  " + line)
 
-    print("one headless frame routine call, main view (Google Benchmark)")
+    print("one headless frame routine call, main view and gate, without and with a reader attached (Google Benchmark)")
     out = subprocess.run([os.path.join(build, "bench", "bench_frame"), "--benchmark_repetitions=5",
                           "--benchmark_report_aggregates_only=true"], capture_output=True, text=True,
                          timeout=300).stdout

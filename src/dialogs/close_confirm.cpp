@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dialogs/running_games.h"
+#include "shell/frame_description.h"
 #include "shell/layout.h"
 #include "shell/paint.h"
 
@@ -27,6 +28,7 @@ void draw_close_confirm(CloseConfirmFields fields, Platform& platform, const Tex
   const DialogLayout g = close_confirm_layout(ImGui::GetWindowPos(), ImGui::GetWindowSize());
   ImDrawList* dl = ImGui::GetWindowDrawList();
 
+  const DescribedGroup dialog(Role::Dialog, "close_confirm", texts.close_title, g.box_min, g.box_max);
   paint_dialog_box(dl, g);
 
   const ImVec2 content_size(g.content_max.x - g.content_min.x, g.content_max.y - g.content_min.y);
@@ -34,16 +36,18 @@ void draw_close_confirm(CloseConfirmFields fields, Platform& platform, const Tex
   ImGui::BeginChild("close_content", content_size, false,
                     ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
   layout_label(18.0f, kWhite, texts.close_title);
+  describe_last_item(Role::Heading, "close_title", texts.close_title);
   add_space(8.0f);
   layout_label(13.0f, kQuestionColour, texts.close_question, content_size.x);
+  describe_last_item(Role::Label, "close_question", texts.close_question);
   ImGui::EndChild();
 
   // Minimise is handled before quit is drawn.
-  ImGui::SetCursorScreenPos(g.left_min);
-  const bool minimize = ImGui::InvisibleButton("close_minimize", ImVec2(g.left_max.x - g.left_min.x, g.left_max.y - g.left_min.y));
-  paint_dialog_button(dl, g.left_min, g.left_max, ImGui::IsItemHovered() ? kMinimizeHover : kMinimizeFill, kMinimizeText,
+  const Interaction minimize = button(
+      {"close_minimize", Role::PushButton, texts.minimize_button, g.left_min, g.left_max, true, 0, kDialogButtonRounding});
+  paint_dialog_button(dl, g.left_min, g.left_max, minimize.hovered ? kMinimizeHover : kMinimizeFill, kMinimizeText,
                       texts.minimize_button);
-  if (minimize) {
+  if (minimize.clicked) {
     fields.close_dialog_open = false;
     // A hidden window with no tray icon could never be brought back.
     if (fields.tray_present) {
@@ -53,10 +57,10 @@ void draw_close_confirm(CloseConfirmFields fields, Platform& platform, const Tex
     }
   }
 
-  ImGui::SetCursorScreenPos(g.right_min);
-  const bool quit = ImGui::InvisibleButton("close_quit", ImVec2(g.right_max.x - g.right_min.x, g.right_max.y - g.right_min.y));
+  const Interaction quit =
+      button({"close_quit", Role::PushButton, texts.quit_button, g.right_min, g.right_max, true, 0, kDialogButtonRounding});
   paint_dialog_button(dl, g.right_min, g.right_max, kQuitFill, kWhite, texts.quit_button);  // same fill under the pointer
-  if (quit) {
+  if (quit.clicked) {
     terminate_running_games(fields.running_games);
     platform.exit_process(0);
   }

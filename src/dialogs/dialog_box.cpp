@@ -9,7 +9,6 @@ namespace {
 constexpr float kPadding = 24.0f;
 constexpr float kButtonHeight = 44.0f;
 constexpr float kButtonGap = 16.0f;
-constexpr float kButtonRounding = 10.0f;
 constexpr float kButtonTextSize = 15.0f;
 constexpr float kButtonTextInset = 8.0f;
 }  // namespace
@@ -36,7 +35,7 @@ void paint_dialog_box(ImDrawList* dl, const DialogLayout& g) {
 }
 
 void paint_dialog_button(ImDrawList* dl, ImVec2 min, ImVec2 max, ImU32 fill, ImU32 text_colour, std::string_view text) {
-  fill_rect(dl, min, max, fill, kButtonRounding);
+  fill_rect(dl, min, max, fill, kDialogButtonRounding);
   const ImVec2 centre((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f);
   // A label wider than its button ("Réduire dans la zone de notification"
   // in a 208 px button) goes onto two centred lines instead of running over

@@ -14,6 +14,8 @@ struct DialogLayout {
   ImVec2 right_min, right_max;  // accept / quit
 };
 
+constexpr float kDialogButtonRounding = 10.0f;
+
 // A box of box_w x box_h centred in the region; 24 px padding, buttons 44 px
 // high, 16 px below the content and 16 px apart.
 DialogLayout dialog_layout(ImVec2 region_min, ImVec2 region_size, float box_w, float box_h);

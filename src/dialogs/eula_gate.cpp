@@ -7,6 +7,7 @@
 #include "dialogs/language_selector.h"
 #include "shell/assets.h"
 #include "shell/fonts.h"
+#include "shell/frame_description.h"
 #include "shell/layout.h"
 #include "shell/paint.h"
 #include "shell/settings.h"
@@ -53,6 +54,8 @@ void draw_eula_gate(EulaGateFields gate, Platform& platform, const TextSet& text
   const DialogLayout& g = layout.dialog;
   ImDrawList* dl = ImGui::GetWindowDrawList();
 
+  const DescribedGroup dialog(Role::Dialog, "eula_gate", texts.eula_title, g.box_min, g.box_max);
+
   // 1. The language selector in the top right corner.
   if (draw_language_selector({gate.language, gate.language_menu_open}, layout.selector_at, "eula_gate")) gate.eula_scrolled_to_end = false;
 
@@ -65,8 +68,10 @@ void draw_eula_gate(EulaGateFields gate, Platform& platform, const TextSet& text
   ImGui::BeginChild("eula_content", content_size, false,
                     ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
   layout_label(20.0f, kWhite, texts.eula_title);
+  describe_last_item(Role::Heading, "eula_title", texts.eula_title);
   add_space(4.0f);
   layout_label(13.0f, kPromptColour, texts.eula_prompt);
+  describe_last_item(Role::Label, "eula_prompt", texts.eula_prompt);
   add_space(10.0f);
 
   const std::string text = agreement(gate.language);
@@ -76,6 +81,7 @@ void draw_eula_gate(EulaGateFields gate, Platform& platform, const TextSet& text
   const float content_height = text_size(13.0f, text, wrap).y;
   const float view = std::max(0.0f, std::min(content_height, max_view));
   begin_scroll_area("eula_scroll", ImVec2(content_size.x, view), needs_bar);
+  scroll_pane(Role::Document, texts.eula_title, needs_bar, text);
   layout_label(13.0f, kWhite, text, wrap);
   // The kept scroll position is limited to the document shown now, so a
   // shorter document counts as read when the position is past its end.
@@ -85,22 +91,20 @@ void draw_eula_gate(EulaGateFields gate, Platform& platform, const TextSet& text
   ImGui::EndChild();
 
   // 5. The buttons: decline is handled before accept is drawn.
-  ImGui::SetCursorScreenPos(g.left_min);
-  const bool declined = ImGui::InvisibleButton("eula_decline", ImVec2(g.left_max.x - g.left_min.x, g.left_max.y - g.left_min.y));
-  paint_dialog_button(dl, g.left_min, g.left_max, ImGui::IsItemHovered() ? kDeclineHover : kDeclineFill, kDeclineText,
+  const Interaction decline =
+      button({"eula_decline", Role::PushButton, texts.decline_button, g.left_min, g.left_max, true, 0, kDialogButtonRounding});
+  paint_dialog_button(dl, g.left_min, g.left_max, decline.hovered ? kDeclineHover : kDeclineFill, kDeclineText,
                       texts.decline_button);
-  if (declined) platform.close();
+  if (decline.clicked) platform.close();
 
+  // No click, no focus change by the pointer and no hover change until the end is reached.
   const bool enabled = gate.eula_scrolled_to_end;
-  ImGui::SetCursorScreenPos(g.right_min);
-  ImGui::BeginDisabled(!enabled);  // no click, no focus and no hover change until the end is reached
-  const bool accepted = ImGui::InvisibleButton("eula_accept", ImVec2(g.right_max.x - g.right_min.x, g.right_max.y - g.right_min.y));
-  const bool accept_hovered = enabled && ImGui::IsItemHovered();
-  ImGui::EndDisabled();
-  const ImU32 fill = !enabled ? kAcceptDisabledFill : accept_hovered ? kAccentHover : kAccent;
+  const Interaction accept =
+      button({"eula_accept", Role::PushButton, texts.accept_button, g.right_min, g.right_max, enabled, 0, kDialogButtonRounding});
+  const ImU32 fill = !enabled ? kAcceptDisabledFill : accept.hovered ? kAccentHover : kAccent;
   paint_dialog_button(dl, g.right_min, g.right_max, fill, enabled ? kTextOnAccent : kAcceptDisabledText,
                       texts.accept_button);
-  if (accepted && enabled) {
+  if (accept.clicked && enabled) {
     gate.eula_is_accepted = true;
     record_acceptance();
   }

@@ -3,9 +3,11 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "shell/fonts.h"
+#include "shell/frame_description.h"
 #include "shell/paint.h"
 
 namespace orvane {
@@ -72,26 +74,34 @@ bool draw_language_selector(LanguageChoice choice, ImVec2 at, std::string_view i
 
   // 1-3: the flag button with its tooltip.
   ImGui::PushID(salt.c_str());
-  ImGui::SetCursorScreenPos(at);
-  const bool activated = ImGui::InvisibleButton("language_button", ImVec2(kSelectorWidth, kSelectorHeight));
-  const bool hovered = ImGui::IsItemHovered();
-  ImGui::PopID();
   const ImVec2 bmin = at, bmax(at.x + kSelectorWidth, at.y + kSelectorHeight);
+  using namespace widget_state;
+  const Interaction flag_button =
+      button({"language_button", Role::PushButton, language_name(choice.language), bmin, bmax, true,
+              kExpandable | (choice.language_menu_open ? kExpanded : 0u), 3.0f});
+  ImGui::PopID();
+  const bool activated = flag_button.clicked;
   draw_flag(dl, bmin, bmax, choice.language);
   stroke_outside(dl, bmin, bmax, kButtonOutline, 3.0f, 1.0f);
-  if (hovered) {
+  if (flag_button.hovered) {
     const std::string name(language_name(choice.language));
     note_text(name, ImGui::GetIO().MousePos, ImGui::GetFontSize(), kWhite);
     ImGui::SetTooltip("%s", name.c_str());
   }
 
   // 4-5: the button toggles the pop-up; closing it draws nothing this frame.
+  // Escape (or a controller's B) closes it as a click outside it would.
   if (activated) {
     const bool was_open = choice.language_menu_open;
     choice.language_menu_open = !choice.language_menu_open;
     if (was_open) return false;
   }
   if (!choice.language_menu_open) return false;
+  if (describer().cancel_requested()) {
+    describer().take_cancel();
+    choice.language_menu_open = false;
+    return false;
+  }
 
   // 6: the pop-up, a floating area in front of the panels.
   bool changed = false;
@@ -124,6 +134,9 @@ bool draw_language_selector(LanguageChoice choice, ImVec2 at, std::string_view i
                    ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoScrollWithMouse);
   ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
   ImDrawList* pdl = ImGui::GetWindowDrawList();
+  std::optional<DescribedGroup> menu;  // ends with the pop-up's window
+  menu.emplace(Role::Menu, "language_menu", language_name(choice.language), popup_rect.Min, popup_rect.Max,
+                            true);
   // The window clips its own drawing to its inner area, which leaves out half
   // the padding left and right: the outline on the frame's edge is drawn
   // under the whole frame instead.
@@ -142,7 +155,11 @@ bool draw_language_selector(LanguageChoice choice, ImVec2 at, std::string_view i
     ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0.5f, 0.5f));
     const std::string name(language_name(row));
     note_text(name, ImGui::GetCursorScreenPos(), kRowTextSize, kWhite);
-    if (ImGui::Selectable(name.c_str(), choice.language == row, 0, selectable_size)) {
+    const bool picked = ImGui::Selectable(name.c_str(), choice.language == row, 0, selectable_size);
+    const Interaction item = toolkit_item({name.c_str(), Role::MenuItem, name, {}, {}, true,
+                                           kCheckable | (choice.language == row ? kChecked : 0u)},
+                                          picked);
+    if (item.clicked) {
       if (choice.language != row) {
         choice.language = row;
         changed = true;
@@ -153,6 +170,7 @@ bool draw_language_selector(LanguageChoice choice, ImVec2 at, std::string_view i
     ImGui::PopFont();
     ImGui::PopID();
   }
+  menu.reset();
   ImGui::End();
   ImGui::PopStyleColor();
   ImGui::PopStyleVar(4);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "shell/fonts.h"
+#include "shell/frame_description.h"
 #include "shell/layout.h"
 #include "shell/paint.h"
 
@@ -137,22 +138,25 @@ void draw_game_page(const std::vector<GameEntry>& games, std::size_t selected_ga
       row_height = std::max(row_height, version_size.y);
     }
     const float middle = row_top + row_height * 0.5f;
-    draw_text(dl, 22.0f, ImVec2(page.title_left, middle - title_size.y * 0.5f), kWhite, game.title);
-    if (game.installed_game_version)
-      draw_text(dl, 13.0f, ImVec2(page.version_right - version_size.x, middle - version_size.y * 0.5f), kSoftText, version);
+    const ImVec2 title_at(page.title_left, middle - title_size.y * 0.5f);
+    draw_text(dl, 22.0f, title_at, kWhite, game.title);
+    describe_text_at(Role::Heading, "game_title", game.title, title_at, 22.0f);
+    if (game.installed_game_version) {
+      const ImVec2 version_at(page.version_right - version_size.x, middle - version_size.y * 0.5f);
+      draw_text(dl, 13.0f, version_at, kSoftText, version);
+      describe_text_at(Role::Label, "installed_version", version, version_at, 13.0f);
+    }
   }
 
   // Action button.
   {
     const ImVec2 min = page.action_min, max = page.action_max;
-    ImGui::SetCursorScreenPos(min);
-    const bool clicked = ImGui::InvisibleButton("action_btn", ImVec2(max.x - min.x, max.y - min.y));
-    const bool hovered = ImGui::IsItemHovered();
     const GameAction action = action_for(game);
     const std::string_view label = action_label(action, language);
-    fill_rect(dl, min, max, action_fill(action, hovered), 14.0f);
+    const Interaction pressed = button({"action_btn", Role::PushButton, label, min, max, true, 0, 14.0f});
+    fill_rect(dl, min, max, action_fill(action, pressed.hovered), 14.0f);
     draw_text_centred(dl, 20.0f, ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f), kTextOnAccent, label);
-    if (clicked) {
+    if (pressed.clicked) {
       status_message.assign(label);
       status_message += " : ";
       status_message += game.title;
@@ -173,8 +177,11 @@ void draw_game_page(const std::vector<GameEntry>& games, std::size_t selected_ga
     const float wrap = scroll_content_width(area_size.x, needs_bar);
     ImGui::SetCursorScreenPos(area_min);
     begin_scroll_area("description", area_size, needs_bar);
+    scroll_pane(Role::ScrollPane, {}, needs_bar);
     if (g > 0.0f) add_space(std::round(g * 32.0f) / 32.0f);
+    const ImVec2 text_at = ImGui::GetCursorScreenPos();
     layout_label(15.0f, kWhite, text, wrap);
+    describe_paragraphs(text, text_at, 15.0f, wrap);
     end_scroll_area();
   }
 
@@ -188,12 +195,17 @@ void draw_game_page(const std::vector<GameEntry>& games, std::size_t selected_ga
       text_left = page.ai_text_left_with_label;
     }
     const ImVec2 ts = text_size(11.0f, texts.ai_disclosure);
-    draw_text(dl, 11.0f, ImVec2(text_left, row_middle - ts.y * 0.5f), kSoftText, texts.ai_disclosure);
+    const ImVec2 at(text_left, row_middle - ts.y * 0.5f);
+    draw_text(dl, 11.0f, at, kSoftText, texts.ai_disclosure);
+    describe_text_at(Role::Label, "ai_disclosure", texts.ai_disclosure, at, 11.0f);
   }
 
   // Requirements card.
   fill_rect(dl, page.requirements_min, page.requirements_max, kRequirementsFill, 10.0f);
-  draw_requirements_card(dl, page.requirements_min, page.requirements_max, game, language, textures.badges, texts);
+  {
+    const DescribedGroup card(Role::Panel, "requirements", {}, page.requirements_min, page.requirements_max);
+    draw_requirements_card(dl, page.requirements_min, page.requirements_max, game, language, textures.badges, texts);
+  }
 
   // Status line: in the 20 px under the card, so the whole line is readable.
   if (!status_message.empty()) {
@@ -201,6 +213,7 @@ void draw_game_page(const std::vector<GameEntry>& games, std::size_t selected_ga
     ImGui::PushClipRect(page.status_clip_min, page.status_clip_max, true);
     draw_text(dl, 11.0f, page.status_at, kStatusText, copy);
     ImGui::PopClipRect();
+    describe(Role::StatusLine, "status_line", copy, page.status_clip_min, page.status_clip_max);
   }
 }
 

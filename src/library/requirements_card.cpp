@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
+#include "shell/frame_description.h"
 #include "shell/paint.h"
 
 namespace orvane {
@@ -65,12 +67,13 @@ void draw_requirements_card(ImDrawList* dl, ImVec2 card_min, ImVec2 card_max, co
     bool supported;
     const TextureHandle* texture;
     const char* letter;
+    const char* name;
   };
   const TextureHandle& macos_unsupported = badges.macos_gray ? badges.macos_gray : badges.macos;
   const Badge rows[3] = {
-      {game.supports_windows, &badges.windows, "W"},
-      {game.supports_macos, game.supports_macos ? &badges.macos : &macos_unsupported, "m"},
-      {game.supports_linux, &badges.linux_, "L"},
+      {game.supports_windows, &badges.windows, "W", "Windows"},
+      {game.supports_macos, game.supports_macos ? &badges.macos : &macos_unsupported, "m", "macOS"},
+      {game.supports_linux, &badges.linux_, "L", "Linux"},
   };
   for (int k = 0; k < 3; ++k) {
     const Badge& b = rows[k];
@@ -83,6 +86,8 @@ void draw_requirements_card(ImDrawList* dl, ImVec2 card_min, ImVec2 card_max, co
                         ImVec2((card.badge_min[k].x + card.badge_max[k].x) * 0.5f, (card.badge_min[k].y + card.badge_max[k].y) * 0.5f),
                         b.supported ? kLetterSupported : kLetterUnsupported, b.letter);
     }
+    // A platform the game does not support is drawn greyed, and heard so.
+    describe(Role::Image, b.name, b.name, card.badge_min[k], card.badge_max[k], true, b.supported);
   }
 
   // The two columns flow top-down and are not clipped to the band.
@@ -92,15 +97,22 @@ void draw_requirements_card(ImDrawList* dl, ImVec2 card_min, ImVec2 card_max, co
     const float width = (recommended ? card.recommended_column_max.x : card.minimum_column_max.x) - at.x;
     float y = at.y;
     const std::string_view heading = recommended ? texts.recommended : texts.minimum;
+    ImGui::PushID(recommended ? "recommended" : "minimum");
     draw_text(dl, 14.0f, ImVec2(at.x, y), kAccent, heading, width);
+    describe_text_at(Role::Heading, "heading", heading, ImVec2(at.x, y), 14.0f, width);
     y += text_size(14.0f, heading, width).y + kItemSpacing + 7.0f;
     draw_text(dl, 11.0f, ImVec2(at.x, y), kSystemsColour, systems, width);
+    describe_text_at(Role::Label, "systems", systems, ImVec2(at.x, y), 11.0f, width);
     y += text_size(11.0f, systems, width).y + kItemSpacing + 6.0f;
     const RequirementLines lines = requirement_lines(game, recommended, language, texts);
-    for (const std::string* line : {&lines.cpu, &lines.ram, &lines.disk, &lines.gpu}) {
+    const std::pair<const char*, const std::string*> named[] = {
+        {"cpu", &lines.cpu}, {"ram", &lines.ram}, {"disk", &lines.disk}, {"gpu", &lines.gpu}};
+    for (const auto& [id, line] : named) {
       draw_text(dl, 12.0f, ImVec2(at.x, y), kLineColour, *line, width);
+      describe_text_at(Role::Label, id, *line, ImVec2(at.x, y), 12.0f, width);
       y += text_size(12.0f, *line, width).y + 4.0f + kItemSpacing;
     }
+    ImGui::PopID();
   }
 }
 

@@ -8,6 +8,7 @@
 #include "library/game_page.h"
 #include "library/main_layout.h"
 #include "shell/assets.h"
+#include "shell/frame_description.h"
 #include "shell/layout.h"
 #include "shell/paint.h"
 #include "shell/settings.h"
@@ -60,7 +61,10 @@ void draw_main_layout(LauncherApp& app, Platform& platform, const TextSet& texts
 
   begin_panel("top_bar", ImVec2(0, top), ImVec2(display.x, kTopBarHeight), kTopBarFill);
   panel_separator(ImVec2(0, kTopBarHeight - 0.5f), ImVec2(display.x, kTopBarHeight - 0.5f));
-  draw_top_bar({app.logo_texture, {app.language, app.language_menu_open}, app.status_message}, texts, texts.not_implemented);
+  {
+    const DescribedGroup region(Role::Panel, "top_bar", {}, ImVec2(0, top), ImVec2(display.x, top + kTopBarHeight));
+    draw_top_bar({app.logo_texture, {app.language, app.language_menu_open}, app.status_message}, texts, texts.not_implemented);
+  }
   end_panel();
   top += kTopBarHeight;
 
@@ -77,13 +81,20 @@ void draw_main_layout(LauncherApp& app, Platform& platform, const TextSet& texts
 
   begin_panel("game_list", ImVec2(0, top), ImVec2(kGameListWidth, display.y - top), kGameListFill);
   panel_separator(ImVec2(kGameListWidth - 0.5f, top), ImVec2(kGameListWidth - 0.5f, display.y));
-  draw_game_list(app.games, app.selected_game);
+  {
+    const DescribedGroup region(Role::Panel, "game_list", {}, ImVec2(0, top), ImVec2(kGameListWidth, display.y));
+    draw_game_list(app.games, app.selected_game);
+  }
   end_panel();
 
   begin_panel("game_page", ImVec2(kGameListWidth, top), ImVec2(display.x - kGameListWidth, display.y - top), 0);
   const GamePageTextures textures{{app.os_windows_texture, app.os_macos_texture, app.os_macos_gray_texture, app.os_linux_texture},
                                   app.eu_ai_label_texture};
-  draw_game_page(app.games, app.selected_game, app.status_message, app.language, textures, texts);
+  {
+    const DescribedGroup region(Role::Panel, "game_page", app.games[app.selected_game].title, ImVec2(kGameListWidth, top),
+                                display);
+    draw_game_page(app.games, app.selected_game, app.status_message, app.language, textures, texts);
+  }
   end_panel();
 }
 
@@ -145,7 +156,34 @@ std::unique_ptr<LauncherApp> create_launcher_app(Platform& platform, const Creat
   return app;
 }
 
+namespace {
+void draw_frame(LauncherApp& app, Platform& platform);
+}  // namespace
+
+std::string_view locale_of(Language language) {
+  return language == Language::French ? "fr_FR.UTF-8" : "en_US.UTF-8";
+}
+
 void update(LauncherApp& app, Platform& platform) {
+  // Every widget drawn below describes itself to the frame's description.
+  struct DescribedFrame {
+    LauncherApp& app;
+    Platform& platform;
+    DescribedFrame(LauncherApp& a, Platform& p) : app(a), platform(p) {
+      describer().begin_frame(platform.window_visible(), kWindowTitle, locale_of(app.language), platform.drawing());
+    }
+    ~DescribedFrame() {
+      describer().end_frame();
+      // What a click from a reader changed is drawn at once.
+      if (describer().took_posted_request()) platform.request_repaint_after(std::chrono::nanoseconds(0));
+    }
+  } described(app, platform);
+  draw_frame(app, platform);
+}
+
+namespace {
+
+void draw_frame(LauncherApp& app, Platform& platform) {
   const TextSet texts = build_text_set(app.language);
   const ImVec2 display = ImGui::GetIO().DisplaySize;
 
@@ -200,5 +238,7 @@ void update(LauncherApp& app, Platform& platform) {
 
   draw_main_layout(app, platform, texts);
 }
+
+}  // namespace
 
 }  // namespace orvane

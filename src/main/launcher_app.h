@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dialogs/running_games.h"
@@ -61,6 +62,11 @@ std::unique_ptr<LauncherApp> create_launcher_app(Platform& platform, const Creat
 // Every picture the creation routine uses, in the order it uses them, with
 // how many times each is taken: what start-up decodes ahead.
 std::vector<DecodeRequest> startup_pictures(const std::vector<GameEntry>& games);
+
+constexpr std::string_view kWindowTitle = "Orvane Studio Launcher";
+
+// The POSIX locale of the language shown ("fr_FR.UTF-8", "en_US.UTF-8").
+std::string_view locale_of(Language language);
 
 // The frame routine, called once per frame on the GUI thread between
 // ImGui::NewFrame and ImGui::Render (while the window is hidden it draws

@@ -40,7 +40,7 @@ void orvane::run_program(const ProgramParts& parts) {
 
   // 1280 x 720, never smaller, with the app icon when its picture decodes.
   orvane::WindowOptions options;
-  options.title = "Orvane Studio Launcher";
+  options.title = std::string(orvane::kWindowTitle);
   options.width = options.min_width = 1280;
   options.height = options.min_height = 720;
   options.icon_path = orvane::kAppIconPath;

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "main/desktop_display.h"
+#include "main/focus_input.h"
 #include "main/gl_textures.h"
 #include "shell/decoded_images.h"
 #include "shell/display_lost.h"
@@ -618,6 +619,7 @@ class EventLoop {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - Clock::now());
       wait = std::clamp(left, 0ms, wait);
     }
+    wait = controllers_.longest_wait(wait, Clock::now());
     if (frames_owed_ > 0 || events_waiting) wait = 0ms;
 
     int timeout = static_cast<int>(wait.count());
@@ -643,7 +645,8 @@ class EventLoop {
         if (wl_display_get_error(display_.wayland) != 0) end_for_lost_display(g_remove_files);
       }
     }
-    return services_.finish_wait && services_.finish_wait(fds_);
+    const bool repeated = controllers_.repeat_due(Clock::now());
+    return (services_.finish_wait && services_.finish_wait(fds_)) || repeated;
   }
 
   TurnInput pump_events() {
@@ -651,11 +654,13 @@ class EventLoop {
     // Once a turn, and only when the display has something: every pump
     // costs a few reads of the socket, mostly in vain.
     if (display_readable_ || display_talked_) SDL_PumpEvents();
+    controllers_.poll();
     display_talked_ = false;
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
       display_talked_ = true;  // answering input talks to the display
       ImGui_ImplSDL2_ProcessEvent(&event);
+      controllers_.handle(event, Clock::now());
       input.any = true;
       switch (event.type) {
         case SDL_QUIT:
@@ -750,6 +755,9 @@ class EventLoop {
     stamp("swapped");
     last_presented_ = print;
     if (observer_.frame_presented) observer_.frame_presented(frame_number_);
+    // Game controllers start once the first frame is on the screen, which
+    // they must not delay.
+    if (!controllers_.started()) controllers_.start();
   }
 
   SDL_Window* window_;
@@ -759,6 +767,7 @@ class EventLoop {
   const LoopServices& services_;
   const LoopObserver& observer_;
   std::vector<pollfd> fds_;
+  FocusInput controllers_;
   bool display_talked_ = true;     // this turn made requests to the display
   bool display_readable_ = true;   // the wait found the display's socket readable
   PointerShapes pointer_shapes_;
@@ -853,7 +862,8 @@ int run_launcher(const WindowOptions& options, const LoopServices& services, con
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // nothing of the GUI is stored between runs
   io.LogFilename = nullptr;
-  io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+  // The keyboard and controller focus is the launcher's own (shell/frame_description.h):
+  // the toolkit's navigation stays off so a key is not taken twice.
   ImGui::StyleColorsDark();
   ImGui::GetStyle().ItemSpacing = ImVec2(8.0f, 3.0f);
   int window_w = 0, window_h = 0, drawable_w = 0, drawable_h = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "shell/fonts.h"
+#include "shell/frame_description.h"
 #include "shell/paint.h"
 #include "shell/text.h"
 
@@ -48,11 +49,18 @@ void draw_update_banner(Platform& platform, std::string_view update_available, s
   const float room = std::max(0.0f, size.x - 2 * kLeftGap - kItemSpacing - bs.x);
   const std::string label = one_line_within(kTextSize, {update_available, " : v", version}, room);
   const ImVec2 ls = text_size(kTextSize, label);
-  draw_text(dl, kTextSize, ImVec2(p.x + kLeftGap, middle - ls.y * 0.5f), kTextOnAccent, label);
+  const DescribedGroup banner(Role::Notification, "update_banner", label, p, ImVec2(p.x + size.x, p.y + size.y));
+  const ImVec2 label_at(p.x + kLeftGap, middle - ls.y * 0.5f);
+  draw_text(dl, kTextSize, label_at, kTextOnAccent, label);
+  describe_text_at(Role::Label, "update_notice", label, label_at, kTextSize);
 
   ImGui::SetCursorScreenPos(ImVec2(p.x + kLeftGap + ls.x + kItemSpacing, middle - bs.y * 0.5f));
   note_text(button, ImGui::GetCursorScreenPos(), ImGui::GetFontSize(), kTextOnAccent);
-  if (ImGui::Button(button.c_str()) && is_web_address(download_url)) platform.open_url(download_url);
+  const bool pressed = ImGui::Button(button.c_str());
+  const Interaction download = toolkit_item({"", Role::PushButton, download_button, {}, {}, true, 0,
+                                             ImGui::GetStyle().FrameRounding},
+                                            pressed);
+  if (download.clicked && is_web_address(download_url)) platform.open_url(download_url);
 }
 
 }  // namespace orvane

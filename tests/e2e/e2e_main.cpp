@@ -6,16 +6,41 @@
 //                              unset or empty: no update check is made
 //   ORVANE_E2E_UPDATE_CA       the certificate authority to trust for it
 // so that every test can run its own service on a port of its own.
+// It also reads its own frame description, as an assistive technology
+// would, and announces where the focus is and what the status line says;
+// and it has a game controller the tests drive (virtual_controller.h).
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "main/program.h"
+#include "shell/frame_description.h"
+#include "virtual_controller.h"
 
 namespace {
 
 void announce(const char* what, std::uint64_t frame) {
   std::printf("%s %llu\n", what, static_cast<unsigned long long>(frame));
   std::fflush(stdout);
+}
+
+// "focus <role>|<name>|<enabled 0/1>" whenever the focus, its name or its
+// state changes; "status <text>" whenever the status line does.
+void announce_description() {
+  static std::string last_focus, last_status;
+  const orvane::FrameDescription& frame = orvane::describer().last_frame();
+  if (!frame.window_showing) return;
+  std::string focus = "(none)";
+  if (const orvane::WidgetDescription* w = frame.find(frame.focused))
+    focus = std::string(orvane::role_name(w->role)) + "|" + w->name + "|" +
+            ((w->states & orvane::widget_state::kEnabled) ? "1" : "0");
+  std::string status;
+  for (const orvane::WidgetDescription& w : frame.widgets())
+    if (w.role == orvane::Role::StatusLine) status = w.name;
+  if (focus != last_focus) std::printf("focus %s\n", focus.c_str());
+  if (status != last_status && !status.empty()) std::printf("status %s\n", status.c_str());
+  last_focus = focus;
+  last_status = status;
 }
 
 const char* env_or_empty(const char* name) {
@@ -31,7 +56,12 @@ int main() {
   parts.update_service.ca_file = env_or_empty("ORVANE_E2E_UPDATE_CA");
   parts.update_service.token = "e2e-test-token";
   parts.update_service.platform = orvane::platform_key();
-  parts.observer = {[](std::uint64_t frame) { announce("frame", frame); },
+  parts.observer = {[](std::uint64_t frame) {
+                      announce_description();
+                      announce("frame", frame);
+                    },
                     [](std::uint64_t frame) { announce("presented", frame); }};
+  orvane::describer().set_reader_attached(true);
+  orvane::start_virtual_controller();
   orvane::run_program(parts);
 }

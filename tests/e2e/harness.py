@@ -39,6 +39,8 @@ FRAME_TIMEOUT = 20.0
 # outcome is waited for this long at most (see Launcher._taken).
 LAST_FRAME_GRACE = 0.5
 REPORT_LINE = re.compile(r"^(frame|presented) (\d+)$")
+# What the e2e build says of its own description and its test controller.
+DESCRIPTION_LINE = re.compile(r"^(focus|status|controller) ")
 
 
 def default_binary():
@@ -398,7 +400,16 @@ class Launcher:
         self._out.flush()
         with open(self.out_path, "rb") as f:
             text = f.read().decode("utf-8", "replace")
-        return "".join(line for line in text.splitlines(keepends=True) if not REPORT_LINE.match(line.rstrip("\n")))
+        return "".join(line for line in text.splitlines(keepends=True)
+                       if not REPORT_LINE.match(line.rstrip("\n")) and not DESCRIPTION_LINE.match(line))
+
+    def said(self, word):
+        """The e2e build's lines that start with `word` ("focus", "status",
+        "controller"), without the word, in order."""
+        self._out.flush()
+        with open(self.out_path, "rb") as f:
+            text = f.read().decode("utf-8", "replace")
+        return [line[len(word) + 1:] for line in text.splitlines() if line.startswith(word + " ")]
 
     def stderr(self):
         self._err.flush()
@@ -459,6 +470,12 @@ class Launcher:
         self.hover(x, y)
         self._input("mousedown", "1")
         self._input("mouseup", "1", drawn_later=True)
+
+    def key(self, *names):
+        """Keys typed through the X server (XTEST), one after the other, each
+        taken by frames of its own, as a hand types them."""
+        for name in names:
+            self._input("key", name, drawn_later=True)
 
     def scroll_down(self, x, y, clicks=10):
         self.hover(x, y)

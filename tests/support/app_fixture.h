@@ -11,6 +11,7 @@
 
 #include "dialogs/close_confirm.h"
 #include "main/launcher_app.h"
+#include "shell/frame_description.h"
 #include "support/ui_fixture.h"
 
 namespace orvane::testing {
@@ -80,6 +81,28 @@ class AppFixture {
     platform.repaint_after.reset();
     ui.click(at, [this] { update(*app, platform); });
     platform.end_frame();
+  }
+  // A key as the platform reports it (the table of keys is the platform's,
+  // tested on its own): its command is taken by the next frame, and what it
+  // changed is drawn by the one after.
+  void press(ImGuiKey key, bool shift = false) {
+    describer().post_nav(command_for(key, shift));
+    frames(2);
+  }
+  static NavCommand command_for(ImGuiKey key, bool shift) {
+    switch (key) {
+      case ImGuiKey_Tab: return shift ? NavCommand::Previous : NavCommand::Next;
+      case ImGuiKey_UpArrow: return NavCommand::Up;
+      case ImGuiKey_DownArrow: return NavCommand::Down;
+      case ImGuiKey_LeftArrow: return NavCommand::Left;
+      case ImGuiKey_RightArrow: return NavCommand::Right;
+      case ImGuiKey_Escape: return NavCommand::Cancel;
+      case ImGuiKey_PageUp: return NavCommand::PageUp;
+      case ImGuiKey_PageDown: return NavCommand::PageDown;
+      case ImGuiKey_Home: return NavCommand::Home;
+      case ImGuiKey_End: return NavCommand::End;
+      default: return NavCommand::Activate;  // Enter, Space
+    }
   }
   void wheel(float notches) { ui.wheel(notches, [this] { update(*app, platform); }); }
   void request_close() {

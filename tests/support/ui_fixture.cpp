@@ -1,5 +1,7 @@
 #include "support/ui_fixture.h"
 
+#include "shell/frame_description.h"
+
 #include <imgui_internal.h>
 
 #include <algorithm>
@@ -47,8 +49,7 @@ UiHarness::UiHarness(ImVec2 display) : display_(display) {
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
   use_fonts(io, 1.0f);
-  io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
-  for (int k = 0; k < ImGuiKey_COUNT; ++k) io.KeyMap[k] = k;  // keyboard navigation needs a mapping
+  describer().reset();  // the program's one describer starts afresh for each test
   ImGui::StyleColorsDark();
   ImGui::GetStyle().ItemSpacing = ImVec2(8.0f, 3.0f);
   set_text_listener([this](const ShownText& t) {
@@ -58,6 +59,7 @@ UiHarness::UiHarness(ImVec2 display) : display_(display) {
 
 UiHarness::~UiHarness() {
   set_text_listener(nullptr);
+  describer().reset();
   ImGui::DestroyContext(ctx_);
 }
 

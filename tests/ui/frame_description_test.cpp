@@ -1,0 +1,506 @@
+// The frame's description as a reader receives it: one table per screen
+// (roles, names, states), the focus order of the keyboard, the focus ring,
+// and clicks that come from elsewhere than the pointer.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "dialogs/close_confirm.h"
+#include "dialogs/eula_gate.h"
+#include "shell/frame_description.h"
+#include "shell/paint.h"
+#include "support/app_fixture.h"
+
+namespace orvane::testing {
+namespace {
+
+using namespace widget_state;
+using namespace std::chrono_literals;
+
+// One expected widget: role and name, the states it must have and those it
+// must not have.
+struct Expect {
+  Role role;
+  std::string name;
+  std::uint32_t has = 0;
+  std::uint32_t lacks = 0;
+};
+
+std::string listing(const FrameDescription& frame) {
+  std::ostringstream out;
+  for (const WidgetDescription& w : frame.widgets())
+    out << "  " << role_name(w.role) << " '" << w.name << "' states " << std::hex << w.states << std::dec << "\n";
+  return out.str();
+}
+
+const WidgetDescription* find(const FrameDescription& frame, Role role, std::string_view name) {
+  for (const WidgetDescription& w : frame.widgets())
+    if (w.role == role && w.name == name) return &w;
+  return nullptr;
+}
+
+::testing::AssertionResult describes(const FrameDescription& frame, const std::vector<Expect>& table) {
+  for (const Expect& e : table) {
+    const WidgetDescription* w = find(frame, e.role, e.name);
+    if (!w)
+      return ::testing::AssertionFailure() << "no " << role_name(e.role) << " '" << e.name << "' in\n"
+                                           << listing(frame);
+    if ((w->states & e.has) != e.has || (w->states & e.lacks) != 0)
+      return ::testing::AssertionFailure() << role_name(e.role) << " '" << e.name << "' has states " << std::hex
+                                           << w->states << ", wants " << e.has << " and not " << e.lacks;
+    if (w->role != Role::Frame && !frame.find(w->parent))
+      return ::testing::AssertionFailure() << "the parent of '" << e.name << "' is not described";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+ImGuiID id_of(Role role, std::string_view name) {
+  const WidgetDescription* w = find(describer().last_frame(), role, name);
+  return w ? w->id : 0;
+}
+
+std::string focused_name() {
+  const FrameDescription& frame = describer().last_frame();
+  const WidgetDescription* w = frame.find(frame.focused);
+  return w ? w->name : "(none)";
+}
+
+int count_role(const FrameDescription& frame, Role role) {
+  int n = 0;
+  for (const WidgetDescription& w : frame.widgets()) n += w.role == role;
+  return n;
+}
+
+class Described : public ::testing::Test {
+ protected:
+  void SetUp() override { describer().set_reader_attached(true); }
+};
+
+constexpr std::uint32_t kButton = kFocusable | kEnabled | kShowing;
+
+// ---- One table per screen ---------------------------------------------------
+
+TEST_F(Described, GateInBothLanguages) {
+  AppFixture f(false);
+  describer().set_reader_attached(true);
+  f.frame();
+  const std::string fr_text = eula_text(Language::French);
+  EXPECT_TRUE(describes(describer().last_frame(),
+                        {{Role::Frame, "Orvane Studio Launcher", kShowing},
+                         {Role::Dialog, "Contrat de licence utilisateur final", kShowing},
+                         {Role::PushButton, "Français", kButton | kExpandable, kExpanded},
+                         {Role::Heading, "Contrat de licence utilisateur final", kShowing},
+                         {Role::Label, "Merci de lire et d'accepter la CLU avant de continuer.", kShowing},
+                         {Role::Document, "Contrat de licence utilisateur final", kFocusable | kShowing},
+                         {Role::PushButton, "Je refuse et quitte", kButton},
+                         // Insensitive until the agreement was read to its end, still reachable.
+                         {Role::PushButton, "J'accepte", kFocusable | kShowing, kEnabled}}));
+  EXPECT_EQ(find(describer().last_frame(), Role::Document, "Contrat de licence utilisateur final")->text, fr_text);
+  EXPECT_EQ(describer().last_frame().locale, "fr_FR.UTF-8");
+
+  f.app->language = Language::English;
+  f.frame();
+  EXPECT_TRUE(describes(describer().last_frame(), {{Role::Dialog, "End User License Agreement"},
+                                                   {Role::PushButton, "English", kButton | kExpandable},
+                                                   {Role::Label, "Please read and accept the EULA before continuing."},
+                                                   {Role::PushButton, "I decline and quit", kButton},
+                                                   {Role::PushButton, "I accept", kFocusable, kEnabled}}));
+  EXPECT_EQ(describer().last_frame().locale, "en_US.UTF-8");
+  // The widgets keep their ids in the other language.
+  EXPECT_NE(id_of(Role::PushButton, "I accept"), 0u);
+}
+
+TEST_F(Described, ButtonRectanglesAreWhereTheyAreDrawn) {
+  AppFixture f(false);
+  describer().set_reader_attached(true);
+  f.frame();
+  const DialogLayout g = eula_gate_layout(ImVec2(0, 0), ImVec2(1280, 720)).dialog;
+  const WidgetDescription* accept = find(describer().last_frame(), Role::PushButton, "J'accepte");
+  ASSERT_TRUE(accept);
+  EXPECT_EQ(describe(accept->min, accept->max), describe(g.right_min, g.right_max));
+}
+
+TEST_F(Described, MainViewInBothLanguages) {
+  AppFixture f(true);
+  describer().set_reader_attached(true);
+  f.frame();
+  f.click(ImVec2(1148, 32));  // log in
+  EXPECT_TRUE(
+      describes(describer().last_frame(),
+                {{Role::Panel, ""},
+                 {Role::Image, "Orvane Studio", kShowing},
+                 {Role::PushButton, "Se connecter", kButton},
+                 {Role::PushButton, "Français", kButton | kExpandable},
+                 {Role::List, ""},
+                 {Role::ListItem, "Quillmarch", kButton | kSelectable | kSelected},
+                 {Role::Panel, "Quillmarch"},
+                 {Role::Heading, "Quillmarch"},
+                 {Role::Paragraph,
+                  "Quillmarch est une aventure tactique de fantasy où chaque mot écrit peut lever une armée — ou "
+                  "la briser.",
+                  kShowing},
+                 {Role::Paragraph,
+                  "Atteignez la tour du Gardien de l'Encre avant la dernière page et choisissez le destin de "
+                  "Vellmoor.",
+                  kShowing},
+                 {Role::PushButton, "Acheter", kButton},
+                 {Role::Image, "Windows", kShowing | kEnabled},
+                 {Role::Image, "macOS", kShowing, kEnabled},  // not supported: greyed
+                 {Role::Image, "Linux", kShowing | kEnabled},
+                 {Role::Heading, "Minimum"},
+                 {Role::Heading, "Recommandé"},
+                 {Role::Label, "CPU : Quad-core 2.5 GHz"},
+                 {Role::Label, "RAM : 8 Go"},
+                 {Role::Label, "Disque : 12 Go"},
+                 {Role::StatusLine, "Se connecter (pas encore implémenté)", kShowing}}));
+  EXPECT_EQ(count_role(describer().last_frame(), Role::Paragraph), 5);
+  EXPECT_TRUE(find(describer().last_frame(), Role::Label, build_text_set(Language::French).ai_disclosure));
+
+  f.app->language = Language::English;
+  f.app->status_message.clear();
+  f.frame();
+  EXPECT_TRUE(describes(describer().last_frame(), {{Role::PushButton, "Log in", kButton},
+                                                   {Role::PushButton, "English", kButton},
+                                                   {Role::PushButton, "Buy", kButton},
+                                                   {Role::Heading, "Recommended"},
+                                                   {Role::Label, "Disk : 12 GB"}}));
+  EXPECT_EQ(count_role(describer().last_frame(), Role::StatusLine), 0);  // no status line yet
+}
+
+TEST_F(Described, CloseQuestionHasItsTwoAnswers) {
+  AppFixture f(true);
+  describer().set_reader_attached(true);
+  f.request_close();
+  EXPECT_TRUE(
+      describes(describer().last_frame(), {{Role::Dialog, "Fermer la fenêtre"},
+                                           {Role::Heading, "Fermer la fenêtre"},
+                                           {Role::Label, std::string(build_text_set(Language::French).close_question)},
+                                           {Role::PushButton, "Réduire dans la zone de notification", kButton},
+                                           {Role::PushButton, "Quitter complètement", kButton}}));
+  EXPECT_EQ(count_role(describer().last_frame(), Role::PushButton), 2);
+}
+
+TEST_F(Described, UpdateBannerAndItsDownloadButton) {
+  AppFixture f(true);
+  describer().set_reader_attached(true);
+  f.sender->send(UpdateAvailable{{"2.0.0", "https://example.com/get"}});
+  f.frames(2);
+  EXPECT_TRUE(describes(describer().last_frame(),
+                        {{Role::Notification, "Une nouvelle version du launcher est disponible : v2.0.0", kShowing},
+                         {Role::Label, "Une nouvelle version du launcher est disponible : v2.0.0"},
+                         {Role::PushButton, "Télécharger", kButton}}));
+  describer().post_click(id_of(Role::PushButton, "Télécharger"));
+  f.frame();
+  EXPECT_EQ(f.platform.opened_urls, std::vector<std::string>{"https://example.com/get"});
+}
+
+TEST_F(Described, LanguagePopUpIsAModalMenuWithTheCurrentLanguageChecked) {
+  AppFixture f(true);
+  describer().set_reader_attached(true);
+  f.frame();
+  f.click(ImVec2(1250, 32));  // the flag
+  f.frame();
+  EXPECT_TRUE(describes(describer().last_frame(), {{Role::PushButton, "Français", kButton | kExpandable | kExpanded},
+                                                   {Role::Menu, "Français", kModal | kShowing},
+                                                   {Role::MenuItem, "Français", kButton | kCheckable | kChecked},
+                                                   {Role::MenuItem, "English", kButton | kCheckable, kChecked}}));
+}
+
+// Every text a screen shows is the name (or the text) of a described widget,
+// so what the tests read and what a reader hears are the same.
+TEST_F(Described, EveryShownTextIsDescribed) {
+  auto check = [](const UiHarness& ui, const std::string& screen) {
+    const FrameDescription& frame = describer().last_frame();
+    for (const Text& t : ui.texts()) {
+      bool found = false;
+      std::string joined;
+      for (const WidgetDescription& w : frame.widgets()) {
+        found |= w.name == t.text || w.text == t.text;
+        if (w.role == Role::Paragraph) joined += (joined.empty() ? "" : "\n\n") + w.name;
+      }
+      EXPECT_TRUE(found || joined == t.text) << screen << ": '" << t.text << "' is shown but not described";
+    }
+  };
+  {
+    AppFixture f(false);
+    describer().set_reader_attached(true);
+    f.frame();
+    check(f.ui, "gate");
+  }
+  {
+    AppFixture f(true);
+    describer().set_reader_attached(true);
+    f.sender->send(UpdateAvailable{{"2.0.0", "https://example.com/get"}});
+    f.frame();
+    f.click(ImVec2(1148, 32));
+    check(f.ui, "main view");
+    f.ui.move_to(ImVec2(1250, 32));
+    f.frame();
+    f.frame();
+    check(f.ui, "tooltip");
+    f.request_close();
+    check(f.ui, "close question");
+  }
+}
+
+// ---- Keyboard ------------------------------------------------------------------
+
+std::vector<std::string> tab_through(AppFixture& f, int n, bool shift = false) {
+  std::vector<std::string> seen;
+  for (int i = 0; i < n; ++i) {
+    f.press(ImGuiKey_Tab, shift);
+    seen.push_back(focused_name());
+  }
+  return seen;
+}
+
+TEST_F(Described, TabOrderFollowsTheScreenAndWraps) {
+  {
+    AppFixture f(false);
+    describer().set_reader_attached(true);
+    f.frame();
+    EXPECT_EQ(focused_name(), "(none)");
+    EXPECT_EQ(tab_through(f, 5), (std::vector<std::string>{"Français", "Contrat de licence utilisateur final",
+                                                           "Je refuse et quitte", "J'accepte", "Français"}));
+    EXPECT_EQ(tab_through(f, 2, true), (std::vector<std::string>{"J'accepte", "Je refuse et quitte"}));
+  }
+  {
+    AppFixture f(true);
+    describer().set_reader_attached(true);
+    f.sender->send(UpdateAvailable{{"2.0.0", "https://example.com/get"}});
+    f.frame();
+    EXPECT_EQ(tab_through(f, 6), (std::vector<std::string>{"Se connecter", "Français", "Télécharger", "Quillmarch",
+                                                           "Acheter", "Se connecter"}));
+  }
+}
+
+TEST_F(Described, FocusIsKeptWithoutAReaderAndNamesAreLeftOut) {
+  AppFixture f(false);
+  describer().set_reader_attached(false);
+  f.frame();
+  f.press(ImGuiKey_Tab);
+  f.press(ImGuiKey_Tab);
+  const FrameDescription& frame = describer().last_frame();
+  // Only the frame, the dialog and the four focusable widgets are kept, with no text.
+  EXPECT_EQ(frame.widgets().size(), 6u);
+  for (const WidgetDescription& w : frame.widgets()) EXPECT_TRUE(w.name.empty() && w.text.empty());
+  ASSERT_NE(frame.focused, 0u);
+  EXPECT_EQ(frame.find(frame.focused)->role, Role::Document);
+}
+
+TEST_F(Described, KeyboardReadsTheAgreementToItsEndAndAccepts) {
+  AppFixture f(false);
+  describer().set_reader_attached(true);
+  f.frame();
+  f.press(ImGuiKey_Tab);
+  f.press(ImGuiKey_Tab);        // the agreement
+  f.press(ImGuiKey_DownArrow);  // a line further: still in the agreement
+  f.frame();
+  EXPECT_FALSE(f.app->eula_scrolled_to_end);
+  EXPECT_EQ(focused_name(), "Contrat de licence utilisateur final");
+  const WidgetDescription* agreement =
+      find(describer().last_frame(), Role::Document, "Contrat de licence utilisateur final");
+  EXPECT_GT(agreement->scroll_y, 0.0f);
+  const float line = agreement->scroll_y;
+  f.press(ImGuiKey_PageDown);
+  f.frame();
+  agreement = find(describer().last_frame(), Role::Document, "Contrat de licence utilisateur final");
+  EXPECT_GT(agreement->scroll_y, line + 100.0f);
+  f.press(ImGuiKey_Home);
+  f.frame();
+  EXPECT_EQ(find(describer().last_frame(), Role::Document, "Contrat de licence utilisateur final")->scroll_y, 0.0f);
+  f.press(ImGuiKey_End);
+  f.frame();
+  EXPECT_TRUE(f.app->eula_scrolled_to_end);
+  // Down at the end of the agreement goes on to the buttons; Right to accept.
+  f.press(ImGuiKey_DownArrow);
+  EXPECT_EQ(focused_name(), "Je refuse et quitte");
+  f.press(ImGuiKey_RightArrow);
+  EXPECT_EQ(focused_name(), "J'accepte");
+  f.press(ImGuiKey_Enter);
+  EXPECT_TRUE(f.app->eula_is_accepted);
+  // The main view takes the focus on its first widget.
+  f.frame();
+  EXPECT_EQ(focused_name(), "Se connecter");
+}
+
+TEST_F(Described, DisabledAcceptIgnoresEnterAndPostedClicks) {
+  AppFixture f(false);
+  describer().set_reader_attached(true);
+  f.frame();
+  tab_through(f, 4);
+  ASSERT_EQ(focused_name(), "J'accepte");
+  f.press(ImGuiKey_Space);
+  describer().post_click(id_of(Role::PushButton, "J'accepte"));
+  f.frame();
+  EXPECT_FALSE(f.app->eula_is_accepted);
+}
+
+TEST_F(Described, EscapeClosesTheLanguagePopUpAndTheFocusComesBack) {
+  AppFixture f(true);
+  describer().set_reader_attached(true);
+  f.frame();
+  tab_through(f, 2);
+  ASSERT_EQ(focused_name(), "Français");
+  f.press(ImGuiKey_Enter);
+  EXPECT_TRUE(f.app->language_menu_open);
+  f.frame();
+  EXPECT_EQ(focused_name(), "Français");  // the checked row
+  EXPECT_EQ(describer().last_frame().find(describer().last_frame().focused)->role, Role::MenuItem);
+  // Tab stays inside the pop-up.
+  EXPECT_EQ(tab_through(f, 2), (std::vector<std::string>{"English", "Français"}));
+  f.press(ImGuiKey_Escape);
+  EXPECT_FALSE(f.app->language_menu_open);
+  f.frame();
+  EXPECT_EQ(focused_name(), "Français");
+  EXPECT_EQ(describer().last_frame().find(describer().last_frame().focused)->role, Role::PushButton);
+}
+
+TEST_F(Described, ChoosingEnglishByKeyboardSwitchesNamesAndLocale) {
+  AppFixture f(true);
+  describer().set_reader_attached(true);
+  f.frame();
+  tab_through(f, 2);
+  f.press(ImGuiKey_Space);
+  f.frame();
+  f.press(ImGuiKey_DownArrow);
+  EXPECT_EQ(focused_name(), "English");
+  f.press(ImGuiKey_Enter);
+  f.frame();
+  EXPECT_EQ(f.app->language, Language::English);
+  EXPECT_FALSE(f.app->language_menu_open);
+  EXPECT_EQ(describer().last_frame().locale, "en_US.UTF-8");
+  EXPECT_EQ(focused_name(), "English");  // the flag button, named in its new language
+  EXPECT_NE(id_of(Role::PushButton, "Log in"), 0u);
+}
+
+TEST_F(Described, EscapeLeavesTheCloseQuestionOpen) {
+  AppFixture f(true);
+  describer().set_reader_attached(true);
+  f.request_close();
+  f.press(ImGuiKey_Escape);
+  f.frame();
+  EXPECT_TRUE(f.app->close_dialog_open);
+  EXPECT_EQ(tab_through(f, 3), (std::vector<std::string>{"Réduire dans la zone de notification", "Quitter complètement",
+                                                         "Réduire dans la zone de notification"}));
+  f.press(ImGuiKey_Enter);
+  EXPECT_FALSE(f.app->close_dialog_open);
+  EXPECT_EQ(f.platform.commands.back(), "invisible");
+}
+
+// ---- Controller and reader requests ------------------------------------------------
+
+TEST_F(Described, ControllerCommandsActLikeTheirKeys) {
+  AppFixture f(true);
+  describer().set_reader_attached(true);
+  f.frame();
+  for (NavCommand c : {NavCommand::Next, NavCommand::Next, NavCommand::Activate}) {
+    describer().post_nav(c);
+    f.frame();
+  }
+  EXPECT_TRUE(f.app->language_menu_open);
+  f.frame();
+  describer().post_nav(NavCommand::Cancel);  // B
+  f.frame();
+  EXPECT_FALSE(f.app->language_menu_open);
+  // The d-pad: from the flag down to the game's tile, right to its action button.
+  describer().post_nav(NavCommand::Down);
+  f.frame();
+  EXPECT_EQ(focused_name(), "Quillmarch");
+  describer().post_nav(NavCommand::Right);
+  f.frame();
+  describer().post_nav(NavCommand::Activate);
+  f.frame();
+  EXPECT_EQ(f.app->status_message, "Acheter : Quillmarch (pas encore implémenté)");
+}
+
+TEST_F(Described, PostedClickActsOnTheNextFrameAndAsksForIt) {
+  AppFixture f(false);
+  describer().set_reader_attached(true);
+  f.frame();
+  describer().post_click(id_of(Role::PushButton, "Je refuse et quitte"));
+  f.frame();
+  EXPECT_EQ(f.platform.commands, std::vector<std::string>{"close"});
+  EXPECT_EQ(f.platform.repaint_after, 0ns);
+
+  // Reading the agreement to its end through a reader counts.
+  describer().post_scroll(id_of(Role::Document, "Contrat de licence utilisateur final"), ScrollTo::End);
+  f.frames(2);
+  EXPECT_TRUE(f.app->eula_scrolled_to_end);
+  describer().post_focus(id_of(Role::PushButton, "J'accepte"));
+  f.frame();
+  EXPECT_EQ(focused_name(), "J'accepte");
+  EXPECT_FALSE(describer().focus_ring_visible());  // a reader's focus draws no ring
+}
+
+TEST_F(Described, ListenerSeesFocusChanges) {
+  AppFixture f(false);
+  describer().set_reader_attached(true);
+  std::vector<std::pair<ImGuiID, ImGuiID>> changes;
+  describer().set_frame_listener([&](const FrameDescription& now, const FrameDescription& before) {
+    if (now.focused != before.focused) changes.emplace_back(before.focused, now.focused);
+    EXPECT_EQ(now.fingerprint == before.fingerprint, now.focused == before.focused && now.locale == before.locale &&
+                                                         now.widgets().size() == before.widgets().size());
+  });
+  f.frame();
+  f.press(ImGuiKey_Tab);
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0].first, 0u);
+  EXPECT_EQ(changes[0].second, id_of(Role::PushButton, "Français"));
+}
+
+// ---- The focus ring ------------------------------------------------------------
+
+TEST_F(Described, RingShowsOnlyForTheKeyboard) {
+  AppFixture f(false);
+  f.frame();
+  const auto accent = to_straight(kAccent);
+  auto rings = [&] {
+    int n = 0;
+    for (const Shape& s : f.ui.shapes()) n += s.colour == accent && s.window == "##Foreground";
+    return n;
+  };
+  EXPECT_EQ(rings(), 0);
+  f.press(ImGuiKey_Tab);
+  f.press(ImGuiKey_Tab);
+  f.press(ImGuiKey_Tab);  // decline
+  ASSERT_EQ(rings(), 1);
+  const DialogLayout g = eula_gate_layout(ImVec2(0, 0), ImVec2(1280, 720)).dialog;
+  // 2 px from the button, 2 px wide, plus the stroke's 1 px fringe.
+  EXPECT_TRUE(drawn(f.ui, accent, ImVec2(g.left_min.x - 5, g.left_min.y - 5),
+                    ImVec2(g.left_max.x + 5, g.left_max.y + 5), "##Foreground"));
+  // The pointer in use: the ring goes, the focus stays.
+  f.ui.move_to(ImVec2(10, 10));
+  f.frame();
+  f.ui.move_to(ImVec2(12, 10));
+  f.frame();
+  EXPECT_EQ(rings(), 0);
+  EXPECT_NE(describer().focused(), 0u);
+}
+
+}  // namespace
+}  // namespace orvane::testing
+
+namespace orvane::testing {
+namespace {
+
+// A timed run that draws nothing leaves the window's picture, and so its
+// description and the focus, as they were.
+TEST_F(Described, RunThatDrawsNothingKeepsTheDescription) {
+  AppFixture f(true);
+  describer().set_reader_attached(true);
+  f.frame();
+  f.press(ImGuiKey_Tab);
+  ASSERT_EQ(focused_name(), "Se connecter");
+  const std::size_t widgets = describer().last_frame().widgets().size();
+  f.platform.draws = false;
+  f.frames(2);
+  EXPECT_EQ(describer().last_frame().widgets().size(), widgets);
+  EXPECT_EQ(focused_name(), "Se connecter");
+  f.platform.draws = true;
+  f.press(ImGuiKey_Tab);
+  EXPECT_EQ(focused_name(), "Français");
+}
+
+}  // namespace
+}  // namespace orvane::testing
