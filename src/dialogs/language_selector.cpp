@@ -82,6 +82,7 @@ bool draw_language_selector(LanguageChoice choice, ImVec2 at, std::string_view i
   if (hovered) {
     const std::string name(language_name(choice.language));
     note_text(name, ImGui::GetIO().MousePos, ImGui::GetFontSize(), kWhite);
+    sharpen_next_window();
     ImGui::SetTooltip("%s", name.c_str());
   }
 
@@ -119,6 +120,7 @@ bool draw_language_selector(LanguageChoice choice, ImVec2 at, std::string_view i
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0.0f, kPopupRowSpacing));
   ImGui::PushStyleColor(ImGuiCol_WindowBg, to_straight(kPopupFill));
   const std::string popup_id = "language_popup##" + salt;
+  sharpen_next_window();
   ImGui::Begin(popup_id.c_str(), nullptr,
                ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                    ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoScrollWithMouse);

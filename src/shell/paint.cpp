@@ -3,6 +3,8 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstddef>
 
 #include "shell/fonts.h"
@@ -30,6 +32,53 @@ ImU32 to_straight(ImU32 c) {
     return std::min(255u, (v * 255u + a / 2) / a);
   };
   return IM_COL32(channel(IM_COL32_R_SHIFT), channel(IM_COL32_G_SHIFT), channel(IM_COL32_B_SHIFT), a);
+}
+
+float device_pixel() {
+  const float scale = ImGui::GetIO().DisplayFramebufferScale.x;
+  return scale > 0.0f ? 1.0f / scale : 1.0f;
+}
+
+namespace {
+// Runs inside Begin, after the window's draw list was reset and before
+// anything is drawn into it; the window is already on the stack.
+void fringe_of_one_device_pixel(ImGuiSizeCallbackData*) {
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  if (!g.CurrentWindowStack.empty()) g.CurrentWindowStack.back().Window->DrawList->_FringeScale = device_pixel();
+}
+}  // namespace
+
+void sharpen_next_window() {
+  ImGui::SetNextWindowSizeConstraints(ImVec2(0.0f, 0.0f), ImVec2(FLT_MAX, FLT_MAX), &fringe_of_one_device_pixel);
+}
+
+void hairline(ImDrawList* dl, ImVec2 from, ImVec2 to, ImU32 c) {
+  const float scale = ImGui::GetIO().DisplayFramebufferScale.x;
+  if (scale == 1.0f || (from.x != to.x && from.y != to.y)) {
+    dl->AddLine(from, to, to_straight(c), 1.0f);
+    return;
+  }
+  // At 1x the line is a thin textured stroke centred half a pixel past its
+  // ends' coordinate: a pixel whose centre lies d away from that centre line
+  // gets 1 - d of the colour, and along the line the pixels from the first
+  // end's (rounded up) to the second end's are covered. The same pixels,
+  // each a block of device pixels now, get the same share.
+  const bool horizontal = from.y == to.y;
+  const float across = (horizontal ? from.y : from.x) + 0.5f;
+  const float a = std::ceil(std::min(horizontal ? from.x : from.y, horizontal ? to.x : to.y));
+  const float b = std::ceil(std::max(horizontal ? from.x : from.y, horizontal ? to.x : to.y));
+  const ImU32 straight = to_straight(c);
+  const float alpha = static_cast<float>((straight >> IM_COL32_A_SHIFT) & 0xFF);
+  for (float row = std::floor(across - 1.0f); row <= across; row += 1.0f) {
+    const float share = 1.0f - std::fabs(row + 0.5f - across);
+    if (share <= 0.0f) continue;
+    const auto level = static_cast<ImU32>(alpha * share + 0.5f);
+    const ImU32 colour = (straight & ~IM_COL32_A_MASK) | (level << IM_COL32_A_SHIFT);
+    if (horizontal)
+      dl->AddRectFilled(ImVec2(a, row), ImVec2(b, row + 1.0f), colour);
+    else
+      dl->AddRectFilled(ImVec2(row, a), ImVec2(row + 1.0f, b), colour);
+  }
 }
 
 void fill_rect(ImDrawList* dl, ImVec2 min, ImVec2 max, ImU32 c, float rounding) {
