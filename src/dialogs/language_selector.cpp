@@ -144,7 +144,10 @@ bool draw_language_selector(LanguageChoice choice, ImVec2 at, std::string_view i
     ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0.5f, 0.5f));
     const std::string name(language_name(row));
     note_text(name, ImGui::GetCursorScreenPos(), kRowTextSize, kWhite);
-    if (ImGui::Selectable(name.c_str(), choice.language == row, 0, selectable_size)) {
+    const int first_vertex = pdl->VtxBuffer.Size;
+    const bool picked = ImGui::Selectable(name.c_str(), choice.language == row, 0, selectable_size);
+    snap_glyphs(pdl, first_vertex);
+    if (picked) {
       if (choice.language != row) {
         choice.language = row;
         changed = true;

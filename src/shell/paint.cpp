@@ -81,6 +81,30 @@ void hairline(ImDrawList* dl, ImVec2 from, ImVec2 to, ImU32 c) {
   }
 }
 
+void snap_glyphs(ImDrawList* dl, int first_vertex) {
+  const float scale = ImGui::GetIO().DisplayFramebufferScale.x;
+  if (scale == 1.0f || scale <= 0.0f) return;
+  const ImVec2 white = dl->_Data->TexUvWhitePixel;
+  const auto on_device_pixel = [scale](float v) { return std::round(v * scale) / scale - v; };
+  // A glyph is one quad of four vertices, corners in the order top left,
+  // top right, bottom right, bottom left, textured from the font.
+  for (int i = first_vertex; i + 4 <= dl->VtxBuffer.Size;) {
+    ImDrawVert* q = dl->VtxBuffer.Data + i;
+    const bool glyph = q[0].pos.y == q[1].pos.y && q[1].pos.x == q[2].pos.x && q[2].pos.y == q[3].pos.y &&
+                       q[3].pos.x == q[0].pos.x && (q[0].uv.x != white.x || q[0].uv.y != white.y);
+    if (!glyph) {
+      ++i;
+      continue;
+    }
+    const ImVec2 move(on_device_pixel(q[0].pos.x), on_device_pixel(q[0].pos.y));
+    for (int k = 0; k < 4; ++k) {
+      q[k].pos.x += move.x;
+      q[k].pos.y += move.y;
+    }
+    i += 4;
+  }
+}
+
 void fill_rect(ImDrawList* dl, ImVec2 min, ImVec2 max, ImU32 c, float rounding) {
   dl->AddRectFilled(min, max, to_straight(c), rounding);
 }
@@ -98,7 +122,9 @@ ImVec2 text_size(float px, std::string_view text, float wrap_width) {
 
 void draw_text(ImDrawList* dl, float px, ImVec2 pos, ImU32 c, std::string_view text, float wrap_width) {
   note_text(text, pos, px, c);
+  const int first = dl->VtxBuffer.Size;
   dl->AddText(font_for(px), px, pos, to_straight(c), text.data(), text.data() + text.size(), wrap_width);
+  snap_glyphs(dl, first);
 }
 
 namespace {
@@ -156,7 +182,10 @@ void layout_label(float px, ImU32 c, std::string_view text, float wrap_width) {
   note_text(text, ImGui::GetCursorScreenPos(), px, c);
   ImGui::PushStyleColor(ImGuiCol_Text, to_straight(c));
   if (wrap) ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wrap_width);
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const int first = dl->VtxBuffer.Size;
   ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  snap_glyphs(dl, first);
   if (wrap) ImGui::PopTextWrapPos();
   ImGui::PopStyleColor();
   if (scale != 1.0f) ImGui::SetWindowFontScale(1.0f);

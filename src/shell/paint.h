@@ -45,6 +45,14 @@ void sharpen_next_window();
 // that pixel, so the line looks the same, only finer.
 void hairline(ImDrawList* dl, ImVec2 from, ImVec2 to, ImU32 premultiplied);
 
+// Moves every glyph drawn into `dl` since vertex `first_vertex` onto whole
+// device pixels. Glyphs are rasterised at the device scale and placed on
+// whole logical pixels, which at a fractional scale fall between device
+// pixels and blur the text; at whole scales nothing moves. The text helpers
+// below call it; a widget that draws its own label (a button, a
+// selectable) is followed by a call with the vertex count from before it.
+void snap_glyphs(ImDrawList* dl, int first_vertex);
+
 // An outline of `width` lying wholly outside [min, max].
 void stroke_outside(ImDrawList* dl, ImVec2 min, ImVec2 max, ImU32 premultiplied, float rounding, float width);
 

@@ -52,7 +52,10 @@ void draw_update_banner(Platform& platform, std::string_view update_available, s
 
   ImGui::SetCursorScreenPos(ImVec2(p.x + kLeftGap + ls.x + kItemSpacing, middle - bs.y * 0.5f));
   note_text(button, ImGui::GetCursorScreenPos(), ImGui::GetFontSize(), kTextOnAccent);
-  if (ImGui::Button(button.c_str()) && is_web_address(download_url)) platform.open_url(download_url);
+  const int first_vertex = ImGui::GetWindowDrawList()->VtxBuffer.Size;
+  const bool pressed = ImGui::Button(button.c_str());
+  snap_glyphs(ImGui::GetWindowDrawList(), first_vertex);
+  if (pressed && is_web_address(download_url)) platform.open_url(download_url);
 }
 
 }  // namespace orvane
