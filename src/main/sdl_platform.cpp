@@ -306,6 +306,14 @@ void set_window_icon(SDL_Window* window, const std::optional<SDL_SysWMinfo>& inf
   }
 }
 
+// The scale an X11 desktop publishes in its resource string (Xft.dpi),
+// unless GDK_SCALE says otherwise.
+float x11_scale_from(const char* resources) {
+  std::optional<std::string_view> gdk_scale;
+  if (const char* value = std::getenv("GDK_SCALE")) gdk_scale = value;
+  return desktop_scale(resources ? resources : "", gdk_scale);
+}
+
 // X11 leaves scaling to each program: the scale the desktop publishes in the
 // root window's resources (Xft.dpi) and GDK_SCALE; 1 elsewhere. Read over a
 // connection of our own before the window exists, so that the window is
@@ -313,17 +321,53 @@ void set_window_icon(SDL_Window* window, const std::optional<SDL_SysWMinfo>& inf
 float x11_desktop_scale() {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (!driver || std::strcmp(driver, "x11") != 0) return 1.0f;
-  std::optional<std::string_view> gdk_scale;
-  if (const char* value = std::getenv("GDK_SCALE")) gdk_scale = value;
   Display* display = XOpenDisplay(nullptr);
-  if (!display) return desktop_scale({}, gdk_scale);
+  if (!display) return x11_scale_from(nullptr);
   // Read by Xlib from RESOURCE_MANAGER when the connection opened; null when
   // nobody set any resources.
-  const char* resources = XResourceManagerString(display);
-  const float scale = desktop_scale(resources ? resources : "", gdk_scale);
+  const float scale = x11_scale_from(XResourceManagerString(display));
   XCloseDisplay(display);
   return scale;
 }
+
+// Notices when the X11 desktop's scale changes while the launcher runs: a
+// settings daemon (or xrdb) rewrites the root window's RESOURCE_MANAGER, and
+// the X server tells every client that asked for the root's property changes.
+// SDL hands those events on as window-system events.
+class X11ScaleWatch {
+ public:
+  explicit X11ScaleWatch(const std::optional<SDL_SysWMinfo>& info) {
+    if (!info || info->subsystem != SDL_SYSWM_X11) return;
+    display_ = info->info.x11.display;
+    root_ = DefaultRootWindow(display_);
+    XWindowAttributes attributes;
+    const long mask = XGetWindowAttributes(display_, root_, &attributes) ? attributes.your_event_mask : 0;
+    XSelectInput(display_, root_, mask | PropertyChangeMask);
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  }
+
+  // The desktop's scale, when `event` says the root window's resources changed.
+  std::optional<float> changed(const SDL_Event& event) const {
+    if (!display_ || event.type != SDL_SYSWMEVENT || event.syswm.msg->subsystem != SDL_SYSWM_X11) return std::nullopt;
+    const XEvent& x = event.syswm.msg->msg.x11.event;
+    if (x.type != PropertyNotify || x.xproperty.window != root_ || x.xproperty.atom != XA_RESOURCE_MANAGER)
+      return std::nullopt;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, left = 0;
+    unsigned char* data = nullptr;
+    // Resource strings are small; a megabyte is far more than any desktop sets.
+    const bool read = XGetWindowProperty(display_, root_, XA_RESOURCE_MANAGER, 0, 1L << 18, False, XA_STRING, &type,
+                                         &format, &items, &left, &data) == Success;
+    const std::string resources = read && data && format == 8 ? std::string(reinterpret_cast<char*>(data), items) : "";
+    if (data) XFree(data);
+    return x11_scale_from(resources.c_str());
+  }
+
+ private:
+  Display* display_ = nullptr;
+  Window root_ = None;
+};
 
 // SDL marks every new X11 window with a position of its own choosing (the
 // screen's centre, as if the user had asked for it); the window manager
@@ -377,11 +421,15 @@ struct TurnInput {
 
 class EventLoop {
  public:
-  EventLoop(SDL_Window* window, DisplayConnection display, float x11_scale, SdlPlatform& platform,
+  EventLoop(SDL_Window* window, DisplayConnection display, float x11_scale, float font_scale,
+            const WindowOptions& options, const X11ScaleWatch& scale_watch, SdlPlatform& platform,
             const LoopServices& services, const LoopObserver& observer)
       : window_(window),
         display_(display),
         x11_scale_(x11_scale),
+        font_scale_(font_scale),
+        options_(options),
+        scale_watch_(scale_watch),
         platform_(platform),
         services_(services),
         observer_(observer) {}
@@ -392,7 +440,7 @@ class EventLoop {
       const TurnInput input = pump_events();
       if (!frame_due(input, tray_work)) continue;
       const bool was_visible = platform_.window_visible();
-      run_frame(frame, input, was_visible, x11_scale_);
+      run_frame(frame, input, was_visible);
       if (!platform_.apply_commands()) return;
       if (platform_.window_visible() != was_visible) frames_owed_ = std::max(frames_owed_, 1);
       if (was_visible && platform_.window_visible()) present_if_changed();
@@ -443,6 +491,10 @@ class EventLoop {
     TurnInput input;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+      if (event.type == SDL_SYSWMEVENT) {
+        if (const auto scale = scale_watch_.changed(event)) follow_x11_scale(*scale);
+        continue;
+      }
       ImGui_ImplSDL2_ProcessEvent(&event);
       input.any = true;
       switch (event.type) {
@@ -492,10 +544,47 @@ class EventLoop {
     return true;
   }
 
-  void run_frame(const FrameRoutine& frame, const TurnInput& input, bool visible, float x11_scale) {
+  // The X11 desktop's scale changed: the window keeps its size in logical
+  // pixels (and its minimum), so it grows or shrinks in device pixels, and
+  // the next frame draws at the new scale.
+  void follow_x11_scale(float scale) {
+    if (scale == x11_scale_) return;
+    int device_w = 0, device_h = 0;
+    SDL_GetWindowSize(window_, &device_w, &device_h);
+    const int logical_w = static_cast<int>(std::lround(device_w / x11_scale_));
+    const int logical_h = static_cast<int>(std::lround(device_h / x11_scale_));
+    x11_scale_ = scale;
+    SDL_SetWindowMinimumSize(window_, device_pixels(options_.min_width, scale), device_pixels(options_.min_height, scale));
+    SDL_SetWindowSize(window_, device_pixels(logical_w, scale), device_pixels(logical_h, scale));
+    platform_.mark_exposed();
+    frames_owed_ = std::max(frames_owed_, 1);
+  }
+
+  // The fonts are rasterised for the scale the window is drawn at: when it
+  // changes (the X11 desktop's scale, or on Wayland the output's, when the
+  // compositor changes it or the window moves to another output), they are
+  // made again, and only then.
+  void follow_pixel_scale() {
+    int window_w = 0, window_h = 0, drawable_w = 0, drawable_h = 0;
+    SDL_GetWindowSize(window_, &window_w, &window_h);
+    SDL_GL_GetDrawableSize(window_, &drawable_w, &drawable_h);
+    if (window_w <= 0 || drawable_w <= 0) return;
+    const float scale = x11_scale_ * static_cast<float>(drawable_w) / static_cast<float>(window_w);
+    if (scale == font_scale_) return;
+    font_scale_ = scale;
+    ImGuiIO& io = ImGui::GetIO();
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    build_font_atlas(*io.Fonts, scale);
+    use_fonts(io, scale);
+    ImGui_ImplOpenGL3_CreateFontsTexture();
+    if (observer_.fonts_built) observer_.fonts_built(scale);
+  }
+
+  void run_frame(const FrameRoutine& frame, const TurnInput& input, bool visible) {
     platform_.begin_frame(input.close_requested);
     if (visible) {
       ImGuiIO& io = ImGui::GetIO();
+      follow_pixel_scale();
       ImGui_ImplOpenGL3_NewFrame();
       // The renderer has its copy of the font pixels now.
       if (io.Fonts->TexPixelsRGBA32) io.Fonts->ClearTexData();
@@ -505,7 +594,7 @@ class EventLoop {
       // synthetic or remote input; the events are always right.
       if (pointer_) io.MousePos = *pointer_;
       // On X11 the window's size and the pointer come in device pixels.
-      use_logical_pixels(io, x11_scale);
+      use_logical_pixels(io, x11_scale_);
       ImGui::NewFrame();
       frame(platform_);
       ImGui::Render();
@@ -542,6 +631,9 @@ class EventLoop {
   SDL_Window* window_;
   DisplayConnection display_;
   float x11_scale_;
+  float font_scale_;
+  const WindowOptions& options_;
+  const X11ScaleWatch& scale_watch_;
   SdlPlatform& platform_;
   const LoopServices& services_;
   const LoopObserver& observer_;
@@ -647,7 +739,10 @@ int run_launcher(const WindowOptions& options, const LoopServices& services, con
   // The tray's toolkit installs its own display-loss handler when it starts;
   // ours replaces it, so the message is written and the files removed.
   if (system && system->subsystem == SDL_SYSWM_X11) XSetIOErrorHandler(&on_display_lost);
-  EventLoop(window.get(), display_connection(system), x11_scale, platform, services, observer).run(frame);
+  const X11ScaleWatch scale_watch(system);
+  EventLoop(window.get(), display_connection(system), x11_scale, pixel_scale, options, scale_watch, platform, services,
+            observer)
+      .run(frame);
 
   // The application goes while its textures can still be released.
   frame = nullptr;

@@ -16,7 +16,11 @@ void announce(const char* what, std::uint64_t frame) {
 
 LoopObserver program_loop_observer() {
   return {[](std::uint64_t frame) { announce("frame", frame); },
-          [](std::uint64_t frame) { announce("presented", frame); }};
+          [](std::uint64_t frame) { announce("presented", frame); },
+          [](float scale) {
+            std::printf("fonts %g\n", static_cast<double>(scale));
+            std::fflush(stdout);
+          }};
 }
 
 }  // namespace orvane

@@ -88,6 +88,61 @@ class X11At2xTest(DoubledChecks):
                 self.assertEqual(launcher.stderr(), "")
 
 
+def set_dpi(desktop, dpi):
+    """What a desktop's settings daemon does when the user picks another
+    scale: the root window's resources get a new Xft.dpi."""
+    subprocess.run(["xrdb", "-merge"], input="Xft.dpi: %d\n" % dpi, text=True, env=desktop.env, check=True)
+
+
+def fonts_lines(launcher):
+    """The scales the e2e build rasterised its fonts at again ("fonts S")."""
+    return [line.split()[1] for line in launcher.stdout().splitlines() if line.startswith("fonts ")]
+
+
+def main_view(launcher, name):
+    """The main view with nothing hovered, once the picture is still."""
+    launcher.hover(*PARKED_AT)
+    launcher.next_frames(2)
+    return launcher.capture(name)
+
+
+class X11ScaleChangeTest(DoubledChecks):
+    def test_a_new_xft_dpi_while_running_draws_as_a_launcher_started_at_that_scale(self):
+        # A screen where the window, grown from where it was placed at 1x,
+        # is still whole.
+        with Desktop(width=4000, height=2400) as desktop:
+            desktop.write_marker()
+            # The references: the launcher started at 2x and at 1x.
+            set_dpi(desktop, 192)
+            with desktop.start() as launcher:
+                launcher.wait_window()
+                started_at_2x = main_view(launcher, "started-2x.png")
+            set_dpi(desktop, 96)
+            with desktop.start() as launcher:
+                launcher.wait_window()
+                started_at_1x = main_view(launcher, "started-1x.png")
+
+                # A resource that is not the scale changes nothing.
+                subprocess.run(["xrdb", "-merge"], input="Xcursor.size: 32\n", text=True, env=desktop.env,
+                               check=True)
+                launcher.next_frames(3)
+                self.assertEqual(fonts_lines(launcher), [])
+
+                set_dpi(desktop, 192)
+                self.assertTrue(wait_for(lambda: launcher.geometry()[2:] == (2560, 1440), 10), launcher.geometry())
+                shot = main_view(launcher, "changed-2x.png")
+                self.assertEqual(fonts_lines(launcher), ["2"])
+                self.assertEqual(shot._rgb, started_at_2x._rgb, "differs from a start at 2x")
+                self.assertTextAt2x(shot)
+
+                set_dpi(desktop, 96)
+                self.assertTrue(wait_for(lambda: launcher.geometry()[2:] == (1280, 720), 10), launcher.geometry())
+                shot = main_view(launcher, "changed-1x.png")
+                self.assertEqual(fonts_lines(launcher), ["2", "1"])
+                self.assertEqual(shot._rgb, started_at_1x._rgb, "differs from a start at 1x")
+                self.assertEqual(launcher.stderr(), "")
+
+
 class WaylandAt2xTest(DoubledChecks):
     def test_weston_at_scale_2_gets_a_2560_by_1440_surface_laid_out_as_at_1x(self):
         with WaylandDesktop(scale=2) as desktop:
