@@ -88,6 +88,64 @@ class X11At2xTest(DoubledChecks):
                 self.assertEqual(launcher.stderr(), "")
 
 
+# Edges and 1 px strokes, as (what, screen, 1x point where a profile starts,
+# direction, length in 1x pixels): at 2x each must read as the 1x pixels
+# doubled, within one level per channel.
+EDGES = [
+    ("action button's left edge", "main", (136, 610), (1, 0), 8),
+    ("tile ring", "main", (5, 130), (1, 0), 10),
+    ("top bar separator", "main", (700, 60), (0, 1), 8),
+    ("game list separator", "main", (115, 400), (1, 0), 8),
+    ("page separator", "main", (700, 454), (0, 1), 8),
+    ("page separator's start", "main", (155, 458), (1, 0), 8),
+    ("flag button outline", "main", (1224, 32), (1, 0), 12),
+    ("log-in button's edge", "main", (1078, 32), (1, 0), 8),
+    ("pop-up outline, left", "popup", (1144, 70), (1, 0), 10),
+    ("pop-up outline, top", "popup", (1200, 44), (0, 1), 10),
+    ("dialog outline, left", "close", (395, 360), (1, 0), 8),
+    ("dialog outline, top", "close", (640, 245), (0, 1), 8),
+    ("dialog button's edge", "close", (644, 420), (1, 0), 8),
+]
+
+
+def screens(desktop, scale):
+    """The main view, its language pop-up and the close question, each as a
+    Screenshot, from a launcher on a desktop at `scale`."""
+    at = lambda x, y: (x * scale, y * scale)
+    shots = {}
+    with desktop.start() as launcher:
+        launcher.wait_window()
+        launcher.hover(*at(*PARKED_AT))
+        launcher.next_frames(2)
+        shots["main"] = launcher.capture("main-%d.png" % scale)
+        launcher.click(*at(1250, 32))
+        launcher.hover(*at(*PARKED_AT))
+        launcher.next_frames(2)
+        shots["popup"] = launcher.capture("popup-%d.png" % scale)
+        launcher.click(*at(*PARKED_AT))
+        launcher.request_close()
+        launcher.next_frames(2)
+        shots["close"] = launcher.capture("close-%d.png" % scale)
+    return shots
+
+
+class EdgesAt2xTest(unittest.TestCase):
+    def test_edges_and_strokes_at_2x_are_the_1x_ones_doubled(self):
+        with Desktop(width=2800, height=1600) as desktop:
+            desktop.write_marker()
+            at_1x = screens(desktop, 1)
+            set_dpi(desktop, 192)
+            at_2x = screens(desktop, 2)
+        for what, screen, (x, y), (dx, dy), length in EDGES:
+            with self.subTest(what):
+                one = [at_1x[screen].pixel(x + i * dx, y + i * dy) for i in range(length)]
+                doubled = [p for p in one for _ in (0, 1)]
+                two = [at_2x[screen].pixel(2 * x + i * dx, 2 * y + i * dy) for i in range(2 * length)]
+                worst = max(abs(a - b) for p, q in zip(doubled, two) for a, b in zip(p, q))
+                self.assertLessEqual(worst, 1, "%s\n1x doubled: %s\n2x:         %s" % (
+                    what, [p[0] for p in doubled], [p[0] for p in two]))
+
+
 def set_dpi(desktop, dpi):
     """What a desktop's settings daemon does when the user picks another
     scale: the root window's resources get a new Xft.dpi."""
