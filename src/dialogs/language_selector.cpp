@@ -83,7 +83,12 @@ bool draw_language_selector(LanguageChoice choice, ImVec2 at, std::string_view i
     const std::string name(language_name(choice.language));
     note_text(name, ImGui::GetIO().MousePos, ImGui::GetFontSize(), kWhite);
     sharpen_next_window();
-    ImGui::SetTooltip("%s", name.c_str());
+    ImGui::BeginTooltip();
+    ImDrawList* tip = ImGui::GetWindowDrawList();
+    const int first_vertex = tip->VtxBuffer.Size;
+    ImGui::TextUnformatted(name.c_str());
+    snap_glyphs(tip, first_vertex);
+    ImGui::EndTooltip();
   }
 
   // 4-5: the button toggles the pop-up; closing it draws nothing this frame.
