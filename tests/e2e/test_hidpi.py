@@ -2,12 +2,15 @@
 settings daemon publishes it) and on Wayland (weston at scale 2): the window
 is 1280 x 720 logical pixels, 2560 x 1440 device pixels, laid out exactly as
 at 1x, with text rasterised at 2x rather than enlarged."""
+import os
+import re
 import subprocess
 import unittest
 
-from harness import Desktop, keep_screenshot, wait_for
+from harness import Desktop, Screenshot, keep_screenshot, wait_for
 from test_gate_and_close import ACCENT, AGREEMENT_AT, BACKGROUND, BOX, PARKED_AT, TOP_BAR, Checks
-from wayland_desktop import WaylandDesktop
+import wayland_desktop
+from wayland_desktop import TITLE_BAR_HEIGHT, WaylandDesktop
 
 SIDEBAR = (18, 18, 22)
 TITLE_PANEL = (3, 3, 7)
@@ -213,6 +216,112 @@ class WaylandAt2xTest(DoubledChecks):
                 keep_screenshot(shot.path, "wayland-2x-main.png")
                 self.assertFillsAt2x(shot, MAIN_VIEW_FILLS)
                 self.assertTextAt2x(shot)
+                self.assertEqual(launcher.stderr(), "")
+
+
+class TwoOutputsDesktop(WaylandDesktop):
+    """weston with two outputs side by side, X1 at scale 1 and X2 at scale 2
+    (both 1600 x 1000 logical pixels): a window dragged from one to the other
+    is drawn at another scale while the launcher runs. Each output is a
+    window on the Xvfb root; X2's is moved right of X1's, so the pointer can
+    reach both. A drag that starts on X1 keeps X1's window (the pointer is
+    grabbed), which hands weston positions past X1's right edge: on X2."""
+
+    OUTPUT = (1600, 1000)
+    X2_AT = (1650, 0)  # where X2's window is put on the root
+
+    def __init__(self):
+        super().__init__(scale=1, output=self.OUTPUT)
+        self.size = (self.X2_AT[0] + 2 * self.OUTPUT[0] + 50, 2 * self.OUTPUT[1] + 50)
+
+    def _start_weston(self):
+        config = os.path.join(self.tmp, "weston.ini")
+        mode = "mode=%dx%d\n" % self.OUTPUT
+        with open(config, "w") as f:
+            f.write("[core]\nidle-time=0\n[shell]\nlocking=false\nbackground-color=0xff303040\n"
+                    "animation=none\nclose-animation=none\nstartup-animation=none\n"
+                    "[output]\nname=X1\n" + mode + "scale=1\n[output]\nname=X2\n" + mode + "scale=2\n")
+        with open(os.path.join(self.tmp, "weston.log"), "wb") as log:
+            self.weston = subprocess.Popen(
+                ["weston", "--backend=x11-backend.so", "--output-count=2", "--socket=" + wayland_desktop.SOCKET,
+                 "--debug", "--config=" + config], env=self.env, stdout=log, stderr=log)
+        self.procs.append(self.weston)
+        self.env["WAYLAND_DISPLAY"] = wayland_desktop.SOCKET
+        if not wait_for(lambda: self.weston.poll() is None and self._weston_answers(), 20, 0.1):
+            raise RuntimeError("weston did not start: %s" % self.weston_log())
+        tree = self.x("xwininfo", "-root", "-tree")
+        x2 = re.search(r'(0x[0-9a-f]+) "Weston Compositor - X2"', tree).group(1)
+        self.x("xdotool", "windowmove", x2, *map(str, self.X2_AT))
+        wait_for(lambda: "+%d+%d" % self.X2_AT in self.x("xwininfo", "-id", x2), 10)
+        self.output_origin = (0, 0)  # X1's, which the pointer and the first captures use
+
+    def on_x2(self, x, y):
+        """Logical compositor coordinates on X2 to device pixels on the root."""
+        return (self.X2_AT[0] + 2 * (x - self.OUTPUT[0]), self.X2_AT[1] + 2 * y)
+
+
+class WaylandScaleChangeTest(DoubledChecks):
+    def test_a_window_dragged_to_a_2x_output_gets_its_fonts_made_again_at_2x(self):
+        # The reference for X1: the main view at 1x on X11, which native
+        # Wayland at 1x draws pixel for pixel alike.
+        with Desktop() as x11:
+            x11.write_marker()
+            with x11.start() as launcher:
+                launcher.wait_window()
+                at_1x = main_view(launcher, "x11-1x.png")
+        with TwoOutputsDesktop() as desktop:
+            desktop.write_marker()
+            desktop.x("xdotool", "mousemove", "800", "500")  # weston opens the window on X1
+            with desktop.start() as launcher:
+                launcher.wait_window()
+                x, y, width, height = launcher.geometry()
+                self.assertLess(x + width, desktop.OUTPUT[0])
+                # Once on X1 the fonts are at 1x, whatever SDL assumed before
+                # the surface entered an output.
+                self.assertTrue(wait_for(lambda: (fonts_lines(launcher) or ["1"])[-1] == "1", 10),
+                                fonts_lines(launcher))
+                before = len(fonts_lines(launcher))
+                launcher.hover(-60, 300)  # off the window: weston's screenshots show the pointer
+                on_x1 = wait_for(lambda: (lambda s: s if s._rgb == at_1x._rgb else None)(launcher.capture("x1.png")), 10)
+                self.assertTrue(on_x1, "on the 1x output the window differs from 1x on X11")
+
+                # The title bar, dragged right: the pointer stops at X1's
+                # edge (weston holds it to the output its events come from),
+                # which leaves most of the window on X2; a second drag, on X2,
+                # puts it there wholly.
+                def drag(start, to_root, distance):
+                    desktop.x("xdotool", "mousemove", *map(str, to_root(*start)), "mousedown", "1")
+                    for step in range(1, 21):
+                        desktop.x("xdotool", "mousemove", *map(str, to_root(start[0] + distance * step // 20, start[1])))
+                    desktop.x("xdotool", "mouseup", "1")
+
+                drag((x + 300, y - TITLE_BAR_HEIGHT // 2), desktop.to_root, desktop.OUTPUT[0])
+                self.assertTrue(wait_for(lambda: launcher.geometry()[0] + width // 2 > desktop.OUTPUT[0], 10),
+                                launcher.geometry())
+                x, y = launcher.geometry()[:2]
+                drag((desktop.OUTPUT[0] + 300, y - TITLE_BAR_HEIGHT // 2), desktop.on_x2, 400)
+                self.assertTrue(wait_for(lambda: launcher.geometry()[0] >= desktop.OUTPUT[0], 10),
+                                launcher.geometry())
+                self.assertTrue(wait_for(lambda: fonts_lines(launcher)[before:] == ["2"], 10), fonts_lines(launcher))
+
+                # Drawn at 2x: the layout doubled, the text sharp.
+                x, y, width, height = launcher.geometry()
+                left, top = desktop.on_x2(x, y)
+                path = os.path.join(desktop.tmp, "on-x2.png")
+
+                def capture():
+                    desktop.x("import", "-window", "root", "-crop", "%dx%d+%d+%d" % (2 * width, 2 * height, left, top),
+                              "+repage", path)
+                    return Screenshot(path)
+                desktop.x("xdotool", "mousemove", *map(str, desktop.on_x2(x - 60, y + 300)))
+                deadline_shot = wait_for(lambda: (lambda s: s if fills_drawn(MAIN_VIEW_FILLS)(s) else None)(capture()),
+                                         10)
+                shot = deadline_shot or capture()
+                keep_screenshot(shot.path, "wayland-moved-to-2x.png")
+                self.assertFillsAt2x(shot, MAIN_VIEW_FILLS)
+                self.assertTextAt2x(shot)
+                launcher.next_frames(3) if launcher.reports_frames else None
+                self.assertEqual(fonts_lines(launcher)[before:], ["2"], "made again while nothing changed")
                 self.assertEqual(launcher.stderr(), "")
 
 
