@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -30,6 +31,7 @@
 
 #include "main/desktop_display.h"
 #include "main/gl_textures.h"
+#include "main/xsettings.h"
 #include "shell/decoded_images.h"
 #include "shell/display_lost.h"
 #include "shell/fonts.h"
@@ -330,43 +332,99 @@ float x11_desktop_scale() {
   return scale;
 }
 
-// Notices when the X11 desktop's scale changes while the launcher runs: a
-// settings daemon (or xrdb) rewrites the root window's RESOURCE_MANAGER, and
-// the X server tells every client that asked for the root's property changes.
-// SDL hands those events on as window-system events.
+// Notices when the X11 desktop's scale changes while the launcher runs, from
+// either place a desktop publishes it: the root window's RESOURCE_MANAGER
+// (Xft.dpi, rewritten by a settings daemon or xrdb) and the XSETTINGS
+// daemon's Xft/DPI (a property on the window that owns the screen's
+// _XSETTINGS_S<n> selection; a new daemon announces itself with a MANAGER
+// message to the root window). Whichever changed last gives the scale.
+// SDL hands the X events on as window-system events.
 class X11ScaleWatch {
  public:
   explicit X11ScaleWatch(const std::optional<SDL_SysWMinfo>& info) {
     if (!info || info->subsystem != SDL_SYSWM_X11) return;
     display_ = info->info.x11.display;
     root_ = DefaultRootWindow(display_);
-    XWindowAttributes attributes;
-    const long mask = XGetWindowAttributes(display_, root_, &attributes) ? attributes.your_event_mask : 0;
-    XSelectInput(display_, root_, mask | PropertyChangeMask);
+    const std::string selection = "_XSETTINGS_S" + std::to_string(DefaultScreen(display_));
+    settings_selection_ = XInternAtom(display_, selection.c_str(), False);
+    settings_ = XInternAtom(display_, "_XSETTINGS_SETTINGS", False);
+    manager_ = XInternAtom(display_, "MANAGER", False);
+    add_events(root_, PropertyChangeMask | StructureNotifyMask);
+    watch_settings_owner();
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   }
 
-  // The desktop's scale, when `event` says the root window's resources changed.
-  std::optional<float> changed(const SDL_Event& event) const {
+  // The desktop's scale, when `event` says it was published anew.
+  std::optional<float> changed(const SDL_Event& event) {
     if (!display_ || event.type != SDL_SYSWMEVENT || event.syswm.msg->subsystem != SDL_SYSWM_X11) return std::nullopt;
     const XEvent& x = event.syswm.msg->msg.x11.event;
-    if (x.type != PropertyNotify || x.xproperty.window != root_ || x.xproperty.atom != XA_RESOURCE_MANAGER)
-      return std::nullopt;
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0, left = 0;
-    unsigned char* data = nullptr;
-    // Resource strings are small; a megabyte is far more than any desktop sets.
-    const bool read = XGetWindowProperty(display_, root_, XA_RESOURCE_MANAGER, 0, 1L << 18, False, XA_STRING, &type,
-                                         &format, &items, &left, &data) == Success;
-    const std::string resources = read && data && format == 8 ? std::string(reinterpret_cast<char*>(data), items) : "";
-    if (data) XFree(data);
-    return x11_scale_from(resources.c_str());
+    if (x.type == PropertyNotify && x.xproperty.window == root_ && x.xproperty.atom == XA_RESOURCE_MANAGER) {
+      const std::string resources = property(root_, XA_RESOURCE_MANAGER, XA_STRING);
+      return x11_scale_from(resources.c_str());
+    }
+    const bool new_daemon = x.type == ClientMessage && x.xclient.window == root_ &&
+                            x.xclient.message_type == manager_ &&
+                            static_cast<Atom>(x.xclient.data.l[1]) == settings_selection_;
+    const bool new_settings = x.type == PropertyNotify && settings_owner_ != None &&
+                              x.xproperty.window == settings_owner_ && x.xproperty.atom == settings_;
+    if (new_daemon) watch_settings_owner();
+    if (!new_daemon && !new_settings) return std::nullopt;
+    return settings_scale();
   }
 
  private:
+  // Adds to what this connection already asks of `window` (SDL may ask
+  // for events of the root too). The window may be gone by then (a daemon
+  // that just quit): the error that brings is ignored.
+  void add_events(Window window, long mask) {
+    XSync(display_, False);
+    const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    XWindowAttributes attributes;
+    const long current = XGetWindowAttributes(display_, window, &attributes) ? attributes.your_event_mask : 0;
+    XSelectInput(display_, window, current | mask);
+    XSync(display_, False);
+    XSetErrorHandler(previous);
+  }
+
+  void watch_settings_owner() {
+    settings_owner_ = XGetSelectionOwner(display_, settings_selection_);
+    if (settings_owner_ != None) add_events(settings_owner_, PropertyChangeMask);
+  }
+
+  // The scale from the daemon's Xft/DPI; none without a daemon or the value.
+  std::optional<float> settings_scale() {
+    if (settings_owner_ == None) return std::nullopt;
+    const std::string bytes = property(settings_owner_, settings_, AnyPropertyType);
+    const auto dpi = xsettings_dpi(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    if (!dpi) return std::nullopt;
+    std::optional<std::string_view> gdk_scale;
+    if (const char* value = std::getenv("GDK_SCALE")) gdk_scale = value;
+    return dpi_scale(*dpi, gdk_scale);
+  }
+
+  // An 8-bit property's bytes; empty when it is missing or the window gone.
+  std::string property(Window window, Atom name, Atom type) {
+    Atom actual = None;
+    int format = 0;
+    unsigned long items = 0, left = 0;
+    unsigned char* data = nullptr;
+    XSync(display_, False);
+    const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    // Settings are small; a megabyte is far more than any desktop sets.
+    const bool read = XGetWindowProperty(display_, window, name, 0, 1L << 18, False, type, &actual, &format, &items,
+                                         &left, &data) == Success;
+    XSetErrorHandler(previous);
+    std::string bytes = read && data && format == 8 ? std::string(reinterpret_cast<char*>(data), items) : "";
+    if (data) XFree(data);
+    return bytes;
+  }
+
   Display* display_ = nullptr;
   Window root_ = None;
+  Atom settings_selection_ = None;
+  Atom settings_ = None;
+  Atom manager_ = None;
+  Window settings_owner_ = None;
 };
 
 // SDL marks every new X11 window with a position of its own choosing (the
@@ -422,7 +480,7 @@ struct TurnInput {
 class EventLoop {
  public:
   EventLoop(SDL_Window* window, DisplayConnection display, float x11_scale, float font_scale,
-            const WindowOptions& options, const X11ScaleWatch& scale_watch, SdlPlatform& platform,
+            const WindowOptions& options, X11ScaleWatch& scale_watch, SdlPlatform& platform,
             const LoopServices& services, const LoopObserver& observer)
       : window_(window),
         display_(display),
@@ -633,7 +691,7 @@ class EventLoop {
   float x11_scale_;
   float font_scale_;
   const WindowOptions& options_;
-  const X11ScaleWatch& scale_watch_;
+  X11ScaleWatch& scale_watch_;
   SdlPlatform& platform_;
   const LoopServices& services_;
   const LoopObserver& observer_;
@@ -739,7 +797,7 @@ int run_launcher(const WindowOptions& options, const LoopServices& services, con
   // The tray's toolkit installs its own display-loss handler when it starts;
   // ours replaces it, so the message is written and the files removed.
   if (system && system->subsystem == SDL_SYSWM_X11) XSetIOErrorHandler(&on_display_lost);
-  const X11ScaleWatch scale_watch(system);
+  X11ScaleWatch scale_watch(system);
   EventLoop(window.get(), display_connection(system), x11_scale, pixel_scale, options, scale_watch, platform, services,
             observer)
       .run(frame);

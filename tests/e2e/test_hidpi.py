@@ -4,10 +4,11 @@ is 1280 x 720 logical pixels, 2560 x 1440 device pixels, laid out exactly as
 at 1x, with text rasterised at 2x rather than enlarged."""
 import os
 import re
+import signal
 import subprocess
 import unittest
 
-from harness import Desktop, Screenshot, keep_screenshot, wait_for
+from harness import Desktop, Screenshot, keep_screenshot, selection_owned, wait_for
 from test_gate_and_close import ACCENT, AGREEMENT_AT, BACKGROUND, BOX, PARKED_AT, TOP_BAR, Checks
 import wayland_desktop
 from wayland_desktop import TITLE_BAR_HEIGHT, WaylandDesktop
@@ -201,6 +202,30 @@ class X11ScaleChangeTest(DoubledChecks):
                 shot = main_view(launcher, "changed-1x.png")
                 self.assertEqual(fonts_lines(launcher), ["2", "1"])
                 self.assertEqual(shot._rgb, started_at_1x._rgb, "differs from a start at 1x")
+                self.assertEqual(launcher.stderr(), "")
+
+
+    def test_a_new_xft_dpi_from_the_settings_daemon_while_running_doubles_the_window(self):
+        with Desktop(width=4000, height=2400) as desktop:
+            desktop.write_marker()
+            config = os.path.join(desktop.tmp, "xsettingsd.conf")
+            with open(config, "w") as f:
+                f.write("Xft/DPI %d\n" % (96 * 1024))
+            daemon = subprocess.Popen(["xsettingsd", "-c", config], env=desktop.env, stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL)
+            desktop.procs.append(daemon)
+            self.assertTrue(wait_for(lambda: selection_owned(desktop.env["DISPLAY"], "_XSETTINGS_S0"), 10))
+            with desktop.start() as launcher:
+                launcher.wait_window()
+                self.assertEqual(launcher.geometry()[2:], (1280, 720))
+                with open(config, "w") as f:
+                    f.write("Xft/DPI %d\n" % (192 * 1024))
+                daemon.send_signal(signal.SIGHUP)  # it reads its settings again and publishes them
+                self.assertTrue(wait_for(lambda: launcher.geometry()[2:] == (2560, 1440), 10), launcher.geometry())
+                shot = main_view(launcher, "xsettings-2x.png")
+                self.assertEqual(fonts_lines(launcher), ["2"])
+                self.assertFillsAt2x(shot, MAIN_VIEW_FILLS)
+                self.assertTextAt2x(shot)
                 self.assertEqual(launcher.stderr(), "")
 
 
