@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "shell/assets.h"
@@ -90,25 +91,52 @@ void rasterise(ImFontAtlas& atlas, float pixel_scale) {
   atlas.Build();
 }
 
+// What text at 1x measures: per font its ascent and descent, and each
+// glyph's advance.
+struct DesignFont {
+  float ascent = 0.0f, descent = 0.0f;
+  std::vector<std::pair<unsigned, float>> advances;
+};
+using DesignMetrics = std::vector<DesignFont>;
+
+DesignMetrics design_metrics(const ImFontAtlas& atlas) {
+  DesignMetrics metrics;
+  for (const ImFont* font : atlas.Fonts) {
+    DesignFont& d = metrics.emplace_back();
+    d.ascent = font->Ascent;
+    d.descent = font->Descent;
+    for (const ImFontGlyph& glyph : font->Glyphs) d.advances.emplace_back(glyph.Codepoint, glyph.AdvanceX);
+  }
+  return metrics;
+}
+
+// An atlas built by this file at 1x (at start-up the fonts are made at 1x
+// while the window comes up, so a HiDPI screen has them at hand).
+bool built_at_1x(const ImFontAtlas& atlas) {
+  if (!atlas.IsBuilt() || atlas.Fonts.Size != static_cast<int>(std::size(kSizes))) return false;
+  for (int i = 0; i < atlas.Fonts.Size; ++i)
+    if (atlas.Fonts[i]->FontSize != kSizes[i]) return false;
+  return true;
+}
+
 // Text at any scale is laid out exactly as at 1x: every glyph advances by
 // its 1x advance times the scale, so lines measure the design's width times
 // the scale and wrap at the same words; and the baseline sits where the 1x
 // one does, scaled (each glyph is then drawn on whole device pixels).
-void lay_out_as_at_1x(ImFontAtlas& atlas, float pixel_scale) {
-  ImFontAtlas design;
-  rasterise(design, 1.0f);
-  for (int i = 0; i < atlas.Fonts.Size && i < design.Fonts.Size; ++i) {
+void lay_out_as_at_1x(ImFontAtlas& atlas, const DesignMetrics& design, float pixel_scale) {
+  for (int i = 0; i < atlas.Fonts.Size && i < static_cast<int>(design.size()); ++i) {
     ImFont* font = atlas.Fonts[i];
-    const ImFont* at_1x = design.Fonts[i];
-    const float lower = std::round(at_1x->Ascent * pixel_scale) - std::round(font->Ascent);
+    const DesignFont& at_1x = design[static_cast<std::size_t>(i)];
+    const float lower = std::round(at_1x.ascent * pixel_scale) - std::round(font->Ascent);
     for (ImFontGlyph& glyph : font->Glyphs) {
       glyph.Y0 += lower;
       glyph.Y1 += lower;
-      if (const ImFontGlyph* g1 = at_1x->FindGlyphNoFallback(static_cast<ImWchar>(glyph.Codepoint)))
-        glyph.AdvanceX = g1->AdvanceX * pixel_scale;
     }
-    font->Ascent = at_1x->Ascent * pixel_scale;
-    font->Descent = at_1x->Descent * pixel_scale;
+    for (const auto& [codepoint, advance] : at_1x.advances)
+      if (auto* glyph = const_cast<ImFontGlyph*>(font->FindGlyphNoFallback(static_cast<ImWchar>(codepoint))))
+        glyph->AdvanceX = advance * pixel_scale;
+    font->Ascent = at_1x.ascent * pixel_scale;
+    font->Descent = at_1x.descent * pixel_scale;
     font->BuildLookupTable();
   }
 }
@@ -117,8 +145,18 @@ void lay_out_as_at_1x(ImFontAtlas& atlas, float pixel_scale) {
 
 void build_font_atlas(ImFontAtlas& atlas, float pixel_scale) {
   if (pixel_scale <= 0.0f) pixel_scale = 1.0f;
+  DesignMetrics design;
+  if (pixel_scale != 1.0f) {
+    if (built_at_1x(atlas)) {
+      design = design_metrics(atlas);
+    } else {
+      ImFontAtlas at_1x;
+      rasterise(at_1x, 1.0f);
+      design = design_metrics(at_1x);
+    }
+  }
   rasterise(atlas, pixel_scale);
-  if (pixel_scale != 1.0f) lay_out_as_at_1x(atlas, pixel_scale);
+  if (pixel_scale != 1.0f) lay_out_as_at_1x(atlas, design, pixel_scale);
   // The renderer takes RGBA; converting here keeps it off the first frame.
   unsigned char* pixels = nullptr;
   int width = 0, height = 0;

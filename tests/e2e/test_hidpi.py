@@ -8,7 +8,7 @@ import signal
 import subprocess
 import unittest
 
-from harness import Desktop, Screenshot, keep_screenshot, selection_owned, wait_for
+from harness import Desktop, Screenshot, default_binary, keep_screenshot, selection_owned, wait_for
 from test_gate_and_close import ACCENT, AGREEMENT_AT, BACKGROUND, BOX, PARKED_AT, TOP_BAR, Checks
 import wayland_desktop
 from wayland_desktop import TITLE_BAR_HEIGHT, WaylandDesktop
@@ -297,7 +297,8 @@ class WaylandScaleChangeTest(DoubledChecks):
         with TwoOutputsDesktop() as desktop:
             desktop.write_marker()
             desktop.x("xdotool", "mousemove", "800", "500")  # weston opens the window on X1
-            with desktop.start() as launcher:
+            # The e2e build, which says when it makes its fonts again.
+            with desktop.start(default_binary()) as launcher:
                 launcher.wait_window()
                 x, y, width, height = launcher.geometry()
                 self.assertLess(x + width, desktop.OUTPUT[0])
@@ -314,19 +315,25 @@ class WaylandScaleChangeTest(DoubledChecks):
                 # edge (weston holds it to the output its events come from),
                 # which leaves most of the window on X2; a second drag, on X2,
                 # puts it there wholly.
-                def drag(start, to_root, distance):
-                    desktop.x("xdotool", "mousemove", *map(str, to_root(*start)), "mousedown", "1")
-                    for step in range(1, 21):
-                        desktop.x("xdotool", "mousemove", *map(str, to_root(start[0] + distance * step // 20, start[1])))
-                    desktop.x("xdotool", "mouseup", "1")
+                def drag(start, to_root, distance, moved):
+                    """A drag of the title bar, tried again should the busy
+                    compositor miss the press (the pointer just came in)."""
+                    for _ in range(3):
+                        desktop.x("xdotool", "mousemove", *map(str, to_root(*start)))
+                        desktop.x("xdotool", "mousemove", *map(str, to_root(start[0] + 1, start[1])), "mousedown", "1")
+                        for step in range(1, 21):
+                            desktop.x("xdotool", "mousemove",
+                                      *map(str, to_root(start[0] + 1 + distance * step // 20, start[1])))
+                        desktop.x("xdotool", "mouseup", "1")
+                        if wait_for(moved, 5):
+                            return
+                    self.fail("the window did not move: %s" % (launcher.geometry(),))
 
-                drag((x + 300, y - TITLE_BAR_HEIGHT // 2), desktop.to_root, desktop.OUTPUT[0])
-                self.assertTrue(wait_for(lambda: launcher.geometry()[0] + width // 2 > desktop.OUTPUT[0], 10),
-                                launcher.geometry())
+                drag((x + 300, y - TITLE_BAR_HEIGHT // 2), desktop.to_root, desktop.OUTPUT[0],
+                     lambda: launcher.geometry()[0] + width // 2 > desktop.OUTPUT[0])
                 x, y = launcher.geometry()[:2]
-                drag((desktop.OUTPUT[0] + 300, y - TITLE_BAR_HEIGHT // 2), desktop.on_x2, 400)
-                self.assertTrue(wait_for(lambda: launcher.geometry()[0] >= desktop.OUTPUT[0], 10),
-                                launcher.geometry())
+                drag((desktop.OUTPUT[0] + 300, y - TITLE_BAR_HEIGHT // 2), desktop.on_x2, 400,
+                     lambda: launcher.geometry()[0] >= desktop.OUTPUT[0])
                 self.assertTrue(wait_for(lambda: fonts_lines(launcher)[before:] == ["2"], 10), fonts_lines(launcher))
 
                 # Drawn at 2x: the layout doubled, the text sharp.
@@ -345,7 +352,7 @@ class WaylandScaleChangeTest(DoubledChecks):
                 keep_screenshot(shot.path, "wayland-moved-to-2x.png")
                 self.assertFillsAt2x(shot, MAIN_VIEW_FILLS)
                 self.assertTextAt2x(shot)
-                launcher.next_frames(3) if launcher.reports_frames else None
+                launcher.next_frames(3)
                 self.assertEqual(fonts_lines(launcher)[before:], ["2"], "made again while nothing changed")
                 self.assertEqual(launcher.stderr(), "")
 
