@@ -6,14 +6,13 @@
 
 #include <cstdio>
 
-#include "main/sdl_platform.h"
+#include "main/program.h"
 #include "shell/startup_stamps.h"
 #include "tray/tray.h"
 
-namespace orvane {
-
-LoopObserver program_loop_observer() {
-  return {nullptr, [](std::uint64_t) {
+int main() {
+  using namespace orvane;
+  LoopObserver observer{nullptr, [](std::uint64_t) {
             glFinish();
             stamp("finished");
             timespec now{};
@@ -24,6 +23,5 @@ LoopObserver program_loop_observer() {
             std::fflush(nullptr);
             _exit(0);
           }};
+  run_program({production_check_config(), observer});
 }
-
-}  // namespace orvane

@@ -29,6 +29,10 @@ from harness import TITLE, Desktop, TrayHost, end_helper  # noqa: E402
 
 SHOW_LABEL = "Ouvrir Orvane Studio Launcher"
 CLICKS = 20
+# Idle is measured over this long in each state (every thread's CPU time
+# from /proc/PID/task/*/schedstat), against these targets (% of one core).
+IDLE_SECONDS = 20.0
+IDLE_TARGETS = {"shown": 0.20, "iconified": 0.20, "hidden": 0.10}
 
 
 def summary(values, unit, fmt="%.1f"):
@@ -252,11 +256,19 @@ def running_launcher_figures(desktop, build, host):
         launcher.wait_window()
         launcher.hover(5, 700)
         time.sleep(2)
-        shown = idle(launcher.proc.pid)
+        shown = idle(launcher.proc.pid, IDLE_SECONDS)
         shown_rss = resident_mib(launcher.proc.pid)
+        # Iconified from the title bar, then back.
+        desktop.x("xdotool", "windowminimize", launcher.window)
+        watch.wait("unmap", 10)
+        time.sleep(2)
+        iconified = idle(launcher.proc.pid, IDLE_SECONDS)
+        desktop.x("wmctrl", "-i", "-a", launcher.window)
+        watch.wait("map", 10)
+        time.sleep(1)
         hide_to_tray(launcher, watch)
         time.sleep(2)
-        hidden = idle(launcher.proc.pid)
+        hidden = idle(launcher.proc.pid, IDLE_SECONDS)
         hidden_rss = resident_mib(launcher.proc.pid)
         if not host.wait_event("registered"):
             raise RuntimeError("the launcher's tray icon did not register")
@@ -273,14 +285,17 @@ def running_launcher_figures(desktop, build, host):
             hide_to_tray(launcher, watch)
     registered = host.events().count("registered") > registered_before
 
-    print("idle over 10 s, the product binary")
-    print("  main view shown, untouched: CPU %.3f s = %.2f %% of one core; wake-ups %.1f/s main thread, %.1f/s all threads"
-          % (shown[0], shown[0] * 10, shown[1], shown[2]))
-    print("  hidden to the notification area: CPU %.3f s = %.2f %% of one core; wake-ups %.1f/s main thread, "
-          "%.1f/s all threads" % (hidden[0], hidden[0] * 10, hidden[1], hidden[2]))
+    print("idle over %.0f s, the product binary (target: %% of one core)" % IDLE_SECONDS)
+    for name, label, figures in (("shown", "main view shown, untouched", shown),
+                                 ("iconified", "iconified by the window manager", iconified),
+                                 ("hidden", "hidden to the notification area", hidden)):
+        share = figures[0] / IDLE_SECONDS * 100.0
+        print("  %s: CPU %.3f s = %.3f %% of one core (target <= %.2f %%: %s); wake-ups %.1f/s main thread, "
+              "%.1f/s all threads" % (label, figures[0], share, IDLE_TARGETS[name],
+                                      "met" if share <= IDLE_TARGETS[name] else "NOT MET", figures[1], figures[2]))
     print("resident memory of the running launcher (the product binary)")
-    print("  main view after 12 s: %.1f MiB (peak so far %.1f MiB)" % shown_rss)
-    print("  hidden after 12 s more: %.1f MiB (peak so far %.1f MiB)" % hidden_rss)
+    print("  main view after %.0f s: %.1f MiB (peak so far %.1f MiB)" % ((IDLE_SECONDS + 2,) + shown_rss))
+    print("  hidden, after the idle measures: %.1f MiB (peak so far %.1f MiB)" % hidden_rss)
     print("tray click on \"%s\" to the window mapped (MapNotify seen from outside), %d clicks while hidden"
           % (SHOW_LABEL, CLICKS))
     print("  " + summary(latencies, "ms") + "; over 100 ms: %d" % sum(1 for v in latencies if v > 100.0))

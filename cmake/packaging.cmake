@@ -4,7 +4,7 @@
 # share/. The packages take the same files, except that the .deb, filed in the
 # games section, has the program in /usr/games. Everything version-dependent
 # (metainfo release, changelog, manual page, package versions) is written from
-# PROJECT_VERSION and ORVANE_RELEASE_DATE.
+# packaging/changelog (see cmake/changelog.cmake).
 
 include(GNUInstallDirs)
 
@@ -12,37 +12,20 @@ set(ORVANE_PACKAGE_NAME orvane-studio-launcher)
 set(ORVANE_APP_ID com.orvane_studio.launcher)
 set(ORVANE_MAINTAINER "Orvane Studio <contact@orvane-studio.example>")
 set(ORVANE_HOMEPAGE "https://orvane-studio.example/")
+# The one licence identifier (SPDX's form for a licence of one's own), in the
+# .deb's copyright file, the .rpm's License and the AppStream metadata; the
+# repository's LICENSE says what it stands for.
+set(ORVANE_LICENSE_ID "LicenseRef-Orvane-Studio-EULA")
 set(ORVANE_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${ORVANE_PACKAGE_NAME})
 set(ORVANE_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
 set(ORVANE_PACKAGING_OUT ${CMAKE_BINARY_DIR}/packaging)
 
-# The release date in the forms the changelogs want, read from the ISO date.
-# string(TIMESTAMP) honours SOURCE_DATE_EPOCH, which is set to that day here
-# for the moment of the conversion.
-string(REGEX MATCH "^([0-9]+)-([0-9]+)-([0-9]+)$" _date_ok "${ORVANE_RELEASE_DATE}")
-if(NOT _date_ok)
-  message(FATAL_ERROR "ORVANE_RELEASE_DATE must read YYYY-MM-DD, not '${ORVANE_RELEASE_DATE}'")
-endif()
-# Days since 1970-01-01 of a Gregorian date (Howard Hinnant's
-# days_from_civil), so that no outside tool is needed.
-set(_ymd ${CMAKE_MATCH_1} ${CMAKE_MATCH_2} ${CMAKE_MATCH_3})
-list(TRANSFORM _ymd REPLACE "^0+([0-9])" "\\1")
-list(GET _ymd 0 _y)
-list(GET _ymd 1 _m)
-list(GET _ymd 2 _d)
-if(_m LESS_EQUAL 2)
-  math(EXPR _y "${_y} - 1")
-endif()
-math(EXPR _era "${_y} / 400")
-math(EXPR _yoe "${_y} - ${_era} * 400")
-math(EXPR _mp "(${_m} + 9) % 12")
-math(EXPR _doy "(153 * ${_mp} + 2) / 5 + ${_d} - 1")
-math(EXPR _doe "${_yoe} * 365 + ${_yoe} / 4 - ${_yoe} / 100 + ${_doy}")
-math(EXPR _days "${_era} * 146097 + ${_doe} - 719468")
-math(EXPR ORVANE_RELEASE_EPOCH "${_days} * 86400")
+# The release date as the manual page wants it (ORVANE_RELEASE_DATE and
+# ORVANE_RELEASE_EPOCH come from packaging/changelog). string(TIMESTAMP)
+# honours SOURCE_DATE_EPOCH, which is set to that day here for the moment of
+# the conversion.
 set(_saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
 set(ENV{SOURCE_DATE_EPOCH} ${ORVANE_RELEASE_EPOCH})
-string(TIMESTAMP ORVANE_RELEASE_DATE_RFC2822 "%a, %d %b %Y 00:00:00 +0000" UTC)
 string(TIMESTAMP _check "%Y-%m-%d" UTC)
 set(ENV{SOURCE_DATE_EPOCH} "${_saved_epoch}")
 if(NOT _check STREQUAL ORVANE_RELEASE_DATE)
@@ -64,44 +47,14 @@ foreach(_line IN LISTS _eula_lines)
 endforeach()
 string(REGEX REPLACE "\n$" "" ORVANE_EULA_EN_PARAGRAPH "${ORVANE_EULA_EN_PARAGRAPH}")
 
+set(ORVANE_APPSTREAM_RELEASES "${ORVANE_CHANGELOG_APPSTREAM}")
 configure_file(${ORVANE_PACKAGING_DIR}/${ORVANE_APP_ID}.metainfo.xml.in
                ${ORVANE_PACKAGING_OUT}/${ORVANE_APP_ID}.metainfo.xml @ONLY)
 configure_file(${ORVANE_PACKAGING_DIR}/copyright.in ${ORVANE_PACKAGING_OUT}/copyright @ONLY)
-configure_file(${ORVANE_PACKAGING_DIR}/changelog.in ${ORVANE_PACKAGING_OUT}/changelog @ONLY)
+configure_file(${ORVANE_PACKAGING_DIR}/changelog ${ORVANE_PACKAGING_OUT}/changelog COPYONLY)
 configure_file(${ORVANE_PACKAGING_DIR}/${ORVANE_PACKAGE_NAME}.6.in
                ${ORVANE_PACKAGING_OUT}/${ORVANE_PACKAGE_NAME}.6 @ONLY)
-
-# The RPM changelog: the same entries, each "pkg (version) ...; urgency" header,
-# bullet list and " -- who  date" trailer turned into "* date who - version"
-# and "- " bullets.
-file(READ ${ORVANE_PACKAGING_OUT}/changelog _deb_changelog)
-# A ";" would split CMake's lists: it travels as a placeholder meanwhile.
-string(REPLACE ";" "<semicolon>" _deb_changelog "${_deb_changelog}")
-string(REGEX MATCHALL "[^\n]+ \\([^)]+\\)[^\n]*\n\n(  [^\n]*\n|\n)+ -- [^\n]+" _entries "${_deb_changelog}")
-set(_rpm_changelog "")
-foreach(_entry IN LISTS _entries)
-  string(REGEX MATCH "\\(([^)]+)\\)" _ "${_entry}")
-  set(_version ${CMAKE_MATCH_1})
-  string(REGEX MATCH " -- ([^\n]+>)  ([^\n]+)" _ "${_entry}")
-  set(_who "${CMAKE_MATCH_1}")
-  set(_when "${CMAKE_MATCH_2}")
-  # "Wed, 16 Dec 2026 00:00:00 +0000" -> "Wed Dec 16 2026"
-  string(REGEX REPLACE "^([A-Za-z]+), ([0-9]+) ([A-Za-z]+) ([0-9]+).*" "\\1 \\3 \\2 \\4" _when "${_when}")
-  # Every version so far was packaged once: release 1.
-  string(APPEND _rpm_changelog "* ${_when} ${_who} - ${_version}-1\n")
-  string(REGEX MATCHALL "\n  [^\n]*" _lines "${_entry}")
-  foreach(_line IN LISTS _lines)
-    string(REGEX REPLACE "^\n  \\* " "- " _line "${_line}")
-    string(REGEX REPLACE "^\n    " "  " _line "${_line}")
-    string(APPEND _rpm_changelog "${_line}\n")
-  endforeach()
-  string(APPEND _rpm_changelog "\n")
-endforeach()
-string(REPLACE "<semicolon>" ";" _rpm_changelog "${_rpm_changelog}")
-if(_rpm_changelog STREQUAL "")
-  message(FATAL_ERROR "packaging/changelog.in has no entry the RPM changelog can be made from")
-endif()
-file(WRITE ${ORVANE_PACKAGING_OUT}/rpm-changelog "${_rpm_changelog}")
+file(WRITE ${ORVANE_PACKAGING_OUT}/rpm-changelog "${ORVANE_CHANGELOG_RPM}")
 
 # The manual page and the changelog are installed compressed with gzip -9n
 # (no name, no time stamp), so that two builds give the same bytes.
@@ -147,12 +100,19 @@ install(FILES ${ORVANE_PACKAGING_OUT}/${ORVANE_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo COMPONENT data)
 install(FILES ${ORVANE_PACKAGING_OUT}/gz/${ORVANE_PACKAGE_NAME}.6.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT data)
-install(FILES
-          ${ORVANE_PACKAGING_OUT}/copyright
-          ${ORVANE_PACKAGING_OUT}/gz/changelog.gz
-          ${CMAKE_SOURCE_DIR}/assets/legal/eula_en.txt
-          ${CMAKE_SOURCE_DIR}/assets/legal/eula_fr.txt
-        DESTINATION ${ORVANE_DOC_DIR} COMPONENT data)
+install(FILES ${ORVANE_PACKAGING_OUT}/gz/changelog.gz DESTINATION ${ORVANE_DOC_DIR} COMPONENT data)
+# The licence texts: the studio's agreement in both languages and the
+# copyright file with the notices of the third-party code and font compiled
+# in. Beside the documentation for a plain install and the .deb (where
+# Debian looks for copyright); in the licences folder for the .rpm, marked
+# %license there, so that an install without documentation keeps them.
+set(ORVANE_LICENCE_FILES
+    ${ORVANE_PACKAGING_OUT}/copyright
+    ${CMAKE_SOURCE_DIR}/assets/legal/eula_en.txt
+    ${CMAKE_SOURCE_DIR}/assets/legal/eula_fr.txt)
+set(ORVANE_LICENCE_DIR ${CMAKE_INSTALL_DATAROOTDIR}/licenses/${ORVANE_PACKAGE_NAME})
+install(FILES ${ORVANE_LICENCE_FILES} DESTINATION ${ORVANE_DOC_DIR} COMPONENT licences_doc)
+install(FILES ${ORVANE_LICENCE_FILES} DESTINATION ${ORVANE_LICENCE_DIR} COMPONENT licences_rpm EXCLUDE_FROM_ALL)
 
 # --- CPack ------------------------------------------------------------------
 set(CPACK_PACKAGE_NAME ${ORVANE_PACKAGE_NAME})
@@ -202,11 +162,25 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${ORVANE_HOMEPAGE}")
 set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
 # The changelog above names release 1 of each version.
 set(CPACK_RPM_PACKAGE_RELEASE 1)
-set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${ORVANE_MAINTAINER}")
-set(CPACK_RPM_PACKAGE_LICENSE "LicenseRef-Orvane-Studio-EULA")
+# With SOURCE_DATE_EPOCH set (scripts/package sets the release day), the
+# package's build time and every file time are that moment, and the build
+# host a fixed name: two builds of one commit give the same bytes.
+set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${ORVANE_MAINTAINER}
+%define use_source_date_epoch_as_buildtime 1
+%define clamp_mtime_to_source_date_epoch 1
+%define _buildhost reproducible")
+set(CPACK_RPM_PACKAGE_LICENSE "${ORVANE_LICENSE_ID}")
+set(CPACK_RPM_USER_FILELIST "")
+foreach(_file IN LISTS ORVANE_LICENCE_FILES)
+  get_filename_component(_name ${_file} NAME)
+  list(APPEND CPACK_RPM_USER_FILELIST "%license /usr/${ORVANE_LICENCE_DIR}/${_name}")
+endforeach()
 set(CPACK_RPM_PACKAGE_GROUP "Amusements/Games")
 set(CPACK_RPM_PACKAGE_URL "${ORVANE_HOMEPAGE}")
 set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+# Not relocatable: the desktop entry and icons are found only under /usr.
+# CPack's generic setting (on by default) would override the RPM one.
+set(CPACK_PACKAGE_RELOCATABLE OFF)
 set(CPACK_RPM_PACKAGE_RELOCATABLE OFF)
 set(CPACK_RPM_PACKAGE_REQUIRES
     "libGL.so.1()(64bit), libEGL.so.1()(64bit), libgtk-3.so.0()(64bit), libayatana-appindicator3.so.1()(64bit), libcurl.so.4()(64bit)")
@@ -214,7 +188,7 @@ set(CPACK_RPM_CHANGELOG_FILE ${ORVANE_PACKAGING_OUT}/rpm-changelog)
 # Folders that belong to the distribution's filesystem layout, not to us.
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
     /usr/share/applications /usr/share/icons /usr/share/icons/hicolor
-    /usr/share/metainfo /usr/share/man /usr/share/man/man6)
+    /usr/share/metainfo /usr/share/man /usr/share/man/man6 /usr/share/licenses)
 foreach(_size 16 22 24 32 48 64 128 256 512)
   list(APPEND CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
        /usr/share/icons/hicolor/${_size}x${_size} /usr/share/icons/hicolor/${_size}x${_size}/apps)

@@ -1,7 +1,8 @@
 // Build-time tool: turns the assets/ folder into the program's constant asset
 // table. It writes a C++ table (sorted byte-wise by path, with each file's
-// SHA-256 and times) and an assembler file that includes the bytes with
-// .incbin, so large images cost nothing to compile. The UI font is embedded the
+// SHA-256 and times, none later than SOURCE_DATE_EPOCH when it is set) and an
+// assembler file that includes the bytes with .incbin, so large images cost
+// nothing to compile. The UI font is embedded the
 // same way, outside the table.
 //
 // usage: embed_assets <assets dir> <table.cpp> <data.S> <font.ttf>
@@ -11,9 +12,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -110,6 +114,17 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path root = fs::absolute(argv[1]);
+  std::optional<uint64_t> source_date_epoch;
+  if (const char* env = std::getenv("SOURCE_DATE_EPOCH"); env && *env) {
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long v = std::strtoull(env, &end, 10);
+    if (*end != '\0' || errno != 0 || env[0] == '-') {
+      std::fprintf(stderr, "embed_assets: SOURCE_DATE_EPOCH is not a number of seconds: %s\n", env);
+      return 2;
+    }
+    source_date_epoch = v;
+  }
   struct File { std::string rel; fs::path abs; };
   std::vector<File> files;
   for (const auto& e : fs::recursive_directory_iterator(root)) {
@@ -133,12 +148,19 @@ int main(int argc, char** argv) {
     const auto digest = sha.digest(bytes);
     s << "\t.balign 16\n\t.global orvane_asset_" << i << "\norvane_asset_" << i << ":\n\t.incbin "
       << asm_string(files[i].abs.string()) << "\n";
+    // Nothing reads these times; with SOURCE_DATE_EPOCH set, none is later
+    // than it, so two builds of one commit give the same table whatever the
+    // checkout's times (a birth time is the checkout's moment).
     struct statx stx{};
     bool have_mtime = false, have_btime = false;
     uint64_t mtime = 0, btime = 0;
     if (statx(AT_FDCWD, files[i].abs.c_str(), 0, STATX_MTIME | STATX_BTIME, &stx) == 0) {
       if ((stx.stx_mask & STATX_MTIME) && stx.stx_mtime.tv_sec >= 0) { have_mtime = true; mtime = uint64_t(stx.stx_mtime.tv_sec); }
       if ((stx.stx_mask & STATX_BTIME) && stx.stx_btime.tv_sec >= 0) { have_btime = true; btime = uint64_t(stx.stx_btime.tv_sec); }
+    }
+    if (source_date_epoch) {
+      mtime = std::min(mtime, *source_date_epoch);
+      btime = std::min(btime, *source_date_epoch);
     }
     t << "  {" << c_string(files[i].rel) << ", {orvane_asset_" << i << ", " << bytes.size() << "}, {";
     for (size_t j = 0; j < digest.size(); ++j) t << (j ? "," : "") << unsigned(digest[j]);

@@ -15,7 +15,7 @@ namespace orvane {
 struct CloseConfirmFields {
   bool& close_dialog_open;
   std::vector<ChildProcess>& running_games;
-  bool tray_present;  // the notification-area icon exists to bring the window back
+  bool tray_present;  // the notification-area icon is shown now, to bring the window back
 };
 
 // The box is half the region's width (320..480 px) and always 220 px high,

@@ -72,6 +72,17 @@ float desktop_scale(std::string_view resources, std::optional<std::string_view> 
   return dpi ? held(*dpi / kBaseDpi) : 1.0f;
 }
 
+float scale_that_fits(float desktop, int min_width, int min_height, ScreenRoom room, FrameExtents frame) {
+  if (room.width <= 0 || room.height <= 0) return desktop;
+  const auto fits = [&](float scale) {
+    return device_pixels(min_width, scale) + frame.left + frame.right <= room.width &&
+           device_pixels(min_height, scale) + frame.top + frame.bottom <= room.height;
+  };
+  float scale = std::floor(desktop * 4.0f) / 4.0f;
+  while (scale > kMinScale && !fits(scale)) scale -= 0.25f;
+  return std::max(scale, kMinScale);
+}
+
 int device_pixels(int logical, float scale) {
   return static_cast<int>(std::lround(static_cast<double>(logical) * scale));
 }

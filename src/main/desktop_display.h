@@ -25,6 +25,27 @@ std::string video_driver_order(const std::vector<std::string>& compiled, bool wa
 // leaves the window alone; held to 1..4. A value that does not parse is 1.
 float desktop_scale(std::string_view resources, std::optional<std::string_view> gdk_scale);
 
+// The room a screen gives windows (its work area: the screen less the
+// panels), and what the window manager adds around a window (title bar,
+// borders), both in device pixels.
+struct ScreenRoom {
+  int width = 0;
+  int height = 0;
+};
+struct FrameExtents {
+  int left = 0;
+  int right = 0;
+  int top = 0;
+  int bottom = 0;
+};
+
+// The scale to draw at: the largest quarter step at or below the desktop's
+// scale at which the minimum window (`min_width` x `min_height` logical
+// pixels) with its frame fits the room, never below 1 (a screen smaller than
+// the minimum at 1 still gets the minimum). A room of unknown size (0) takes
+// the desktop's scale as it is.
+float scale_that_fits(float desktop, int min_width, int min_height, ScreenRoom room, FrameExtents frame);
+
 // A window length in device pixels for a length in logical pixels.
 int device_pixels(int logical, float scale);
 

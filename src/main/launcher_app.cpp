@@ -110,12 +110,14 @@ std::vector<DecodeRequest> startup_pictures(const std::vector<GameEntry>& games)
   return requests;
 }
 
-CreationServices default_creation_services(DecodeQueue* pictures) {
+CreationServices default_creation_services(DecodeQueue* pictures, CheckConfig update_service) {
   CreationServices services;
   services.pictures = pictures;
   services.build_tray = [](const std::vector<GameEntry>& games, DecodeQueue* queue) { return build_tray(games, queue); };
   services.read_acceptance = [] { return read_acceptance(); };
-  services.start_update_check = []() -> std::optional<UpdateReceiver> { return spawn_check(); };
+  services.start_update_check = [update_service = std::move(update_service)]() -> std::optional<UpdateReceiver> {
+    return spawn_check(update_service);
+  };
   return services;
 }
 
@@ -156,26 +158,42 @@ void update(LauncherApp& app, Platform& platform) {
     return;
   }
 
-  if (auto event = try_take_menu_event()) dispatch_menu_event(app, platform, texts, *event);
+  // What a tray click or the update result changes is drawn at once, also
+  // when this run draws nothing.
+  bool changed = false;
+  if (auto event = try_take_menu_event()) {
+    dispatch_menu_event(app, platform, texts, *event);
+    changed = true;
+  }
+  // A window hidden to an icon nobody shows any more (the panel quit or
+  // crashed) comes back rather than staying out of reach.
+  if (!platform.window_visible() && !tray_icon_shown(app.tray)) {
+    platform.set_visible(true);
+    changed = true;
+  }
 
   platform.request_repaint_after(kRepaintInterval);
   // Clicks that arrived together are taken one a frame, in frames that
   // follow at once.
   if (has_menu_events()) platform.request_repaint_after(0ns);
 
+  const bool awaiting_update = app.update_receiver.has_value();
   poll_update(app.update_receiver, app.update_info);
+  changed = changed || (awaiting_update && !app.update_receiver);
+  if (changed && !platform.drawing()) platform.request_repaint_after(0ns);
 
   if (platform.close_requested()) {
     platform.cancel_close();
     app.close_dialog_open = true;
   }
 
-  // A hidden window shows nothing, so nothing is drawn for it.
-  if (!platform.window_visible()) return;
+  // A hidden window shows nothing, so nothing is drawn for it; nor in a
+  // timed run with nothing to answer.
+  if (!platform.drawing()) return;
 
   if (app.close_dialog_open) {
     begin_panel("central", ImVec2(0, 0), display, kDialogBackdrop);
-    draw_close_confirm({app.close_dialog_open, app.running_games, app.tray != nullptr}, platform, texts);
+    draw_close_confirm({app.close_dialog_open, app.running_games, tray_icon_shown(app.tray)}, platform, texts);
     end_panel();
     return;
   }

@@ -16,6 +16,7 @@
 #include "shell/decoded_images.h"
 #include "shell/textures.h"
 #include "tray/tray.h"
+#include "update_check/endpoint_client.h"
 #include "update_check/update_types.h"
 
 namespace orvane {
@@ -49,7 +50,8 @@ struct CreationServices {
   std::function<bool()> read_acceptance;
   std::function<std::optional<UpdateReceiver>()> start_update_check;
 };
-CreationServices default_creation_services(DecodeQueue* pictures);
+// The program's own services; the update check asks `update_service`.
+CreationServices default_creation_services(DecodeQueue* pictures, CheckConfig update_service);
 
 // Builds the state in its fixed order: catalogue and its textures, tray menu
 // and icon, the six interface textures, the acceptance marker, the update

@@ -1,4 +1,5 @@
-// Orvane Studio Launcher: start-up.
+// Orvane Studio Launcher: start-up, shared by the programs built from it
+// (the product's main() is in program_main.cpp).
 #include <malloc.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 
 #include "library/catalogue.h"
 #include "main/launcher_app.h"
+#include "main/program.h"
 #include "main/sdl_platform.h"
 #include "shell/assets.h"
 #include "shell/decoded_images.h"
@@ -14,7 +16,7 @@
 #include "tray/session_bus.h"
 #include "tray/tray.h"
 
-int main() {
+void orvane::run_program(const ProgramParts& parts) {
   orvane::stamp("main");
   // With no session bus to be found, SDL, GTK and GIO would each have D-Bus
   // autolaunch one that outlives the launcher; they are told there is none.
@@ -47,9 +49,9 @@ int main() {
   // The application, created once the window is up; the tray's toolkit
   // shares the loop's wait so a menu click is taken at once.
   orvane::LoopServices services;
-  services.create = [&pictures](orvane::Platform& platform) -> orvane::FrameRoutine {
+  services.create = [&pictures, &parts](orvane::Platform& platform) -> orvane::FrameRoutine {
     std::shared_ptr<orvane::LauncherApp> app =
-        orvane::create_launcher_app(platform, orvane::default_creation_services(pictures.get()));
+        orvane::create_launcher_app(platform, orvane::default_creation_services(pictures.get(), parts.update_service));
     pictures.reset();  // waits for the decode thread, drops what was not taken
     orvane::stamp("creation done");
     return [app](orvane::Platform& p) { orvane::update(*app, p); };
@@ -59,7 +61,7 @@ int main() {
   services.remove_files = orvane::remove_tray_files;
 
   // Run until the window closes; the quit paths end the process themselves.
-  const int status = orvane::run_launcher(options, services, orvane::program_loop_observer());
+  const int status = orvane::run_launcher(options, services, parts.observer);
   // The update check may still be waiting for the service on its detached
   // thread; ending here, without the libraries' exit handlers (OpenSSL's
   // among them), cannot pull anything from under it.

@@ -9,7 +9,6 @@
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
@@ -55,9 +54,37 @@ void (*g_remove_files)() = nullptr;
 
 // --- The platform seam ------------------------------------------------------
 
+// Where the user left the window, as the window manager's frame sits.
+struct FramePlace {
+  int x = 0;
+  int y = 0;
+};
+
+// Asks the window manager to map an X11 window with its frame at `place`,
+// as a program-chosen position, rather than placing it anew.
+void x11_place_at(Display* display, Window window, FramePlace place) {
+  XMoveWindow(display, window, place.x, place.y);
+  XSizeHints* hints = XAllocSizeHints();
+  if (!hints) return;
+  long supplied = 0;
+  if (XGetWMNormalHints(display, window, hints, &supplied)) {
+    hints->flags |= PPosition;
+    hints->x = place.x;
+    hints->y = place.y;
+    XSetWMNormalHints(display, window, hints);
+  }
+  XFree(hints);
+}
+
 class SdlPlatform final : public Platform {
  public:
-  explicit SdlPlatform(SDL_Window* window) : window_(window) {}
+  SdlPlatform(SDL_Window* window, const std::optional<SDL_SysWMinfo>& system) : window_(window) {
+    if (system && system->subsystem == SDL_SYSWM_X11) {
+      x11_display_ = system->info.x11.display;
+      x11_window_ = system->info.x11.window;
+    }
+    wayland_ = system && system->subsystem == SDL_SYSWM_WAYLAND;
+  }
 
   void set_visible(bool visible) override { pending_visible_ = visible; }
   void focus() override { pending_focus_ = true; }
@@ -66,6 +93,7 @@ class SdlPlatform final : public Platform {
   void close() override { close_command_ = true; }
   bool close_requested() const override { return close_requested_; }
   bool window_visible() const override { return visible_; }
+  bool drawing() const override { return visible_ && drawing_; }
   void request_repaint_after(std::chrono::nanoseconds delay) override {
     const auto due = Clock::now() + std::chrono::duration_cast<Clock::duration>(delay);
     if (!repaint_due_ || due < *repaint_due_) repaint_due_ = due;
@@ -92,8 +120,9 @@ class SdlPlatform final : public Platform {
   }
 
   // Loop bookkeeping.
-  void begin_frame(bool close_requested) {
+  void begin_frame(bool close_requested, bool drawing) {
     close_requested_ = close_requested;
+    drawing_ = drawing;
     close_cancelled_ = false;
     repaint_due_.reset();
   }
@@ -108,9 +137,15 @@ class SdlPlatform final : public Platform {
         // side too, not only our own hidden state.
         SDL_RestoreWindow(window_);
       } else if (show && !visible_ && mapped_) {
+        // Back where the user left it: a window manager places a window
+        // mapped again as a new one.
+        if (x11_display_ && left_at_) x11_place_at(x11_display_, x11_window_, *left_at_);
         SDL_ShowWindow(window_);
       }
-      if (!show && visible_) SDL_HideWindow(window_);
+      if (!show && visible_) {
+        remember_place();
+        SDL_HideWindow(window_);
+      }
       if (show != visible_) exposed_ = true;
       visible_ = show;
       pending_visible_.reset();
@@ -135,6 +170,9 @@ class SdlPlatform final : public Platform {
     SDL_ShowWindow(window_);
     // On Wayland the window's shell surface only exists once it is shown,
     // and SDL does not hand it the minimum size set before: set it again.
+    // Only there: on X11 SDL would also move the window back to where it
+    // stood at creation, over the window manager's placement.
+    if (!wayland_) return;
     int min_w = 0, min_h = 0;
     SDL_GetWindowMinimumSize(window_, &min_w, &min_h);
     SDL_SetWindowMinimumSize(window_, min_w, min_h);
@@ -143,11 +181,32 @@ class SdlPlatform final : public Platform {
   std::optional<Clock::time_point> repaint_due() const { return repaint_due_; }
   void set_gl_alive(bool alive) { gl_alive_ = alive; }
   bool take_exposed() { return std::exchange(exposed_, false); }
+  bool exposed() const { return exposed_; }
+  // Whether the frame just run asked for a command or a repaint right away.
+  bool wants_frame_now() const {
+    return pending_visible_ || pending_focus_ || pending_minimize_ || close_command_ ||
+           (repaint_due_ && *repaint_due_ <= Clock::now());
+  }
   void mark_exposed() { exposed_ = true; }
 
  private:
+  // The frame's corner, from the window's place and the decorations' size
+  // the window manager published (SDL reads _NET_FRAME_EXTENTS).
+  void remember_place() {
+    if (!x11_display_) return;
+    int x = 0, y = 0, top = 0, left = 0;
+    SDL_GetWindowPosition(window_, &x, &y);
+    if (SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr) != 0) top = left = 0;
+    left_at_ = FramePlace{x - left, y - top};
+  }
+
   SDL_Window* window_;
+  Display* x11_display_ = nullptr;  // set on X11
+  Window x11_window_ = 0;
+  bool wayland_ = false;
+  std::optional<FramePlace> left_at_;  // where the window was when hidden
   bool visible_ = true;  // as the frame routine sees it
+  bool drawing_ = true;  // this run builds a frame
   bool mapped_ = false;  // shown on the screen at least once
   bool gl_alive_ = true;
   bool exposed_ = true;
@@ -214,8 +273,8 @@ class FontWorker {
  public:
   FontWorker(ImFontAtlas& atlas, float scale) : atlas_(atlas), scale_(scale) {
     try {
+      // At the main thread's priority: the main thread waits for the atlas.
       thread_ = std::jthread([&atlas, scale] {
-        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);  // the window comes first
         build_font_atlas(atlas, scale);
         stamp("fonts built");
       });
@@ -316,18 +375,92 @@ float x11_scale_from(const char* resources) {
   return desktop_scale(resources ? resources : "", gdk_scale);
 }
 
+// One CARDINAL array property of a window; empty when it is not there.
+std::vector<long> cardinals(Display* display, Window window, const char* name) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<long> values;
+  if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False, XA_CARDINAL, &type,
+                         &format, &count, &after, &data) == Success &&
+      data && type == XA_CARDINAL && format == 32) {
+    const long* items = reinterpret_cast<const long*>(data);  // format 32 comes as longs
+    values.assign(items, items + count);
+  }
+  if (data) XFree(data);
+  return values;
+}
+
+// The current desktop's work area (_NET_WORKAREA, the screen less the
+// panels); the whole screen without a window manager that publishes one.
+ScreenRoom x11_work_area(Display* display) {
+  const Window root = DefaultRootWindow(display);
+  const std::vector<long> area = cardinals(display, root, "_NET_WORKAREA");
+  const std::vector<long> current = cardinals(display, root, "_NET_CURRENT_DESKTOP");
+  std::size_t desktop = current.empty() ? 0 : static_cast<std::size_t>(current[0]);
+  if (area.size() < 4 * (desktop + 1)) desktop = 0;
+  if (area.size() >= 4) return {static_cast<int>(area[4 * desktop + 2]), static_cast<int>(area[4 * desktop + 3])};
+  return {DisplayWidth(display, DefaultScreen(display)), DisplayHeight(display, DefaultScreen(display))};
+}
+
+// What the window manager adds around a window, asked with
+// _NET_REQUEST_FRAME_EXTENTS for a window that is never shown; nothing when
+// no window manager answers within half a second.
+FrameExtents x11_frame_extents(Display* display) {
+  constexpr auto kAnswerWait = 500ms;
+  const Window root = DefaultRootWindow(display);
+  const Window probe = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
+  XSelectInput(display, probe, PropertyChangeMask);
+  const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+  XEvent request{};
+  request.xclient.type = ClientMessage;
+  request.xclient.window = probe;
+  request.xclient.message_type = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+  request.xclient.format = 32;
+  XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+  XFlush(display);
+  FrameExtents frame;
+  const auto deadline = Clock::now() + kAnswerWait;
+  bool answered = false;
+  while (!answered) {
+    // Other properties of the probe change too: every event already read is
+    // looked at before waiting for more.
+    XEvent event;
+    while (!answered && XCheckTypedWindowEvent(display, probe, PropertyNotify, &event))
+      answered = event.xproperty.atom == extents;
+    if (answered) {
+      const std::vector<long> values = cardinals(display, probe, "_NET_FRAME_EXTENTS");
+      if (values.size() == 4)
+        frame = {static_cast<int>(values[0]), static_cast<int>(values[1]), static_cast<int>(values[2]),
+                 static_cast<int>(values[3])};
+      break;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left <= 0ms) break;
+    pollfd connection{ConnectionNumber(display), POLLIN, 0};
+    poll(&connection, 1, static_cast<int>(left.count()));
+  }
+  XDestroyWindow(display, probe);
+  return frame;
+}
+
 // X11 leaves scaling to each program: the scale the desktop publishes in the
-// root window's resources (Xft.dpi) and GDK_SCALE; 1 elsewhere. Read over a
+// root window's resources (Xft.dpi) and GDK_SCALE, lowered until the minimum
+// window with its frame fits the work area; 1 elsewhere. Read over a
 // connection of our own before the window exists, so that the window is
 // created at its size (SDL shows its own connection only with a window).
-float x11_desktop_scale() {
+float x11_desktop_scale(int min_width, int min_height) {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (!driver || std::strcmp(driver, "x11") != 0) return 1.0f;
   Display* display = XOpenDisplay(nullptr);
   if (!display) return x11_scale_from(nullptr);
   // Read by Xlib from RESOURCE_MANAGER when the connection opened; null when
   // nobody set any resources.
-  const float scale = x11_scale_from(XResourceManagerString(display));
+  float scale = x11_scale_from(XResourceManagerString(display));
+  // At 1 there is nothing lower to choose, and no need to ask.
+  if (scale > 1.0f)
+    scale = scale_that_fits(scale, min_width, min_height, x11_work_area(display), x11_frame_extents(display));
   XCloseDisplay(display);
   return scale;
 }
@@ -337,13 +470,15 @@ float x11_desktop_scale() {
 // (Xft.dpi, rewritten by a settings daemon or xrdb) and the XSETTINGS
 // daemon's Xft/DPI (a property on the window that owns the screen's
 // _XSETTINGS_S<n> selection; a new daemon announces itself with a MANAGER
-// message to the root window). Whichever changed last gives the scale.
-// SDL hands the X events on as window-system events.
+// message to the root window). Whichever changed last gives the scale,
+// lowered as at start-up until the minimum window with its frame fits the
+// work area. SDL hands the X events on as window-system events.
 class X11ScaleWatch {
  public:
-  explicit X11ScaleWatch(const std::optional<SDL_SysWMinfo>& info) {
+  X11ScaleWatch(const std::optional<SDL_SysWMinfo>& info, const WindowOptions& options) : options_(options) {
     if (!info || info->subsystem != SDL_SYSWM_X11) return;
     display_ = info->info.x11.display;
+    window_ = info->info.x11.window;
     root_ = DefaultRootWindow(display_);
     const std::string selection = "_XSETTINGS_S" + std::to_string(DefaultScreen(display_));
     settings_selection_ = XInternAtom(display_, selection.c_str(), False);
@@ -360,7 +495,7 @@ class X11ScaleWatch {
     const XEvent& x = event.syswm.msg->msg.x11.event;
     if (x.type == PropertyNotify && x.xproperty.window == root_ && x.xproperty.atom == XA_RESOURCE_MANAGER) {
       const std::string resources = property(root_, XA_RESOURCE_MANAGER, XA_STRING);
-      return x11_scale_from(resources.c_str());
+      return fitted(x11_scale_from(resources.c_str()));
     }
     const bool new_daemon = x.type == ClientMessage && x.xclient.window == root_ &&
                             x.xclient.message_type == manager_ &&
@@ -369,10 +504,23 @@ class X11ScaleWatch {
                               x.xproperty.window == settings_owner_ && x.xproperty.atom == settings_;
     if (new_daemon) watch_settings_owner();
     if (!new_daemon && !new_settings) return std::nullopt;
-    return settings_scale();
+    const auto scale = settings_scale();
+    if (!scale) return std::nullopt;
+    return fitted(*scale);
   }
 
  private:
+  // The window manager has put the size of our window's frame on it.
+  float fitted(float scale) {
+    if (scale <= 1.0f) return scale;
+    const std::vector<long> frame = cardinals(display_, window_, "_NET_FRAME_EXTENTS");
+    FrameExtents extents;
+    if (frame.size() == 4)
+      extents = {static_cast<int>(frame[0]), static_cast<int>(frame[1]), static_cast<int>(frame[2]),
+                 static_cast<int>(frame[3])};
+    return scale_that_fits(scale, options_.min_width, options_.min_height, x11_work_area(display_), extents);
+  }
+
   // Adds to what this connection already asks of `window` (SDL may ask
   // for events of the root too). The window may be gone by then (a daemon
   // that just quit): the error that brings is ignored.
@@ -419,7 +567,9 @@ class X11ScaleWatch {
     return bytes;
   }
 
+  const WindowOptions& options_;
   Display* display_ = nullptr;
+  Window window_ = None;
   Window root_ = None;
   Atom settings_selection_ = None;
   Atom settings_ = None;
@@ -446,6 +596,24 @@ void let_window_manager_place(const std::optional<SDL_SysWMinfo>& info) {
 // Xlib would end the process itself, silently.
 int on_display_lost(Display*) { end_for_lost_display(g_remove_files); }
 
+// While the window and its OpenGL context are made, a failed X request is
+// let pass instead of going to Xlib's default handler, which prints it and
+// ends the process. SDL probes the GLX extensions with a context of its own
+// and no handler; when the driver cannot be loaded that probe fails on the
+// server. Whatever matters fails again in SDL's own calls, which report it,
+// and that report becomes our one line.
+class XErrorTrap {
+ public:
+  XErrorTrap() : previous_(XSetErrorHandler(&XErrorTrap::let_pass)) {}
+  ~XErrorTrap() { XSetErrorHandler(previous_); }
+  XErrorTrap(const XErrorTrap&) = delete;
+  XErrorTrap& operator=(const XErrorTrap&) = delete;
+
+ private:
+  static int let_pass(Display*, XErrorEvent*) { return 0; }
+  XErrorHandler previous_;
+};
+
 // A cheap fingerprint of what a frame would draw, so unchanged frames are
 // neither rendered nor presented.
 std::uint64_t fingerprint(const ImDrawData* data) {
@@ -468,6 +636,47 @@ std::uint64_t fingerprint(const ImDrawData* data) {
   }
   return h;
 }
+
+// The pointer's image over the window. ImGui's SDL backend sets it every
+// frame, which costs a request to the display server each time; here it is
+// sent only when the shape the frame asks for changes.
+class PointerShapes {
+ public:
+  PointerShapes() {
+    // In the order of ImGuiMouseCursor_.
+    constexpr SDL_SystemCursor kSystem[ImGuiMouseCursor_COUNT] = {
+        SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_IBEAM,    SDL_SYSTEM_CURSOR_SIZEALL,
+        SDL_SYSTEM_CURSOR_SIZENS,   SDL_SYSTEM_CURSOR_SIZEWE,   SDL_SYSTEM_CURSOR_SIZENESW,
+        SDL_SYSTEM_CURSOR_SIZENWSE, SDL_SYSTEM_CURSOR_HAND,     SDL_SYSTEM_CURSOR_NO};
+    for (int i = 0; i < ImGuiMouseCursor_COUNT; ++i) cursors_[i] = SDL_CreateSystemCursor(kSystem[i]);
+    ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;  // the backend leaves it to us
+  }
+  ~PointerShapes() {
+    for (SDL_Cursor* cursor : cursors_)
+      if (cursor) SDL_FreeCursor(cursor);
+  }
+  PointerShapes(const PointerShapes&) = delete;
+  PointerShapes& operator=(const PointerShapes&) = delete;
+
+  // The shape the frame just built asks for.
+  void show(ImGuiMouseCursor shape) {
+    if (ImGui::GetIO().MouseDrawCursor) shape = ImGuiMouseCursor_None;  // drawn by ImGui itself
+    if (shape == shown_) return;
+    shown_ = shape;
+    if (shape == ImGuiMouseCursor_None) {
+      SDL_ShowCursor(SDL_DISABLE);
+      return;
+    }
+    SDL_Cursor* cursor = shape >= 0 && shape < ImGuiMouseCursor_COUNT ? cursors_[shape] : nullptr;
+    SDL_SetCursor(cursor ? cursor : SDL_GetDefaultCursor());
+    SDL_ShowCursor(SDL_ENABLE);
+  }
+
+ private:
+  static constexpr ImGuiMouseCursor kNotSent = ImGuiMouseCursor_COUNT;
+  SDL_Cursor* cursors_[ImGuiMouseCursor_COUNT] = {};
+  ImGuiMouseCursor shown_ = kNotSent;
+};
 
 // --- The loop ---------------------------------------------------------------
 
@@ -496,12 +705,23 @@ class EventLoop {
     for (;;) {
       const bool tray_work = wait_for_work();
       const TurnInput input = pump_events();
+      const bool owed = frames_owed_ > 0;
       if (!frame_due(input, tray_work)) continue;
       const bool was_visible = platform_.window_visible();
-      run_frame(frame, input, was_visible);
+      // The timed run with nothing to answer (no input, no tray click, the
+      // picture intact) takes the tray's events and the update result, but
+      // builds no frame: what it would draw is what the window shows. When
+      // it changes anything, a full frame follows at once.
+      const bool quiet = !input.any && !tray_work && !owed && !platform_.exposed();
+      const bool drawing = was_visible && !quiet;
+      // A frame asks SDL for the window and the pointer; commands change the window.
+      display_talked_ = display_talked_ || drawing;
+      run_frame(frame, input, drawing);
+      if (was_visible && !drawing && platform_.wants_frame_now()) frames_owed_ = std::max(frames_owed_, 1);
+      display_talked_ = display_talked_ || platform_.wants_frame_now();
       if (!platform_.apply_commands()) return;
       if (platform_.window_visible() != was_visible) frames_owed_ = std::max(frames_owed_, 1);
-      if (was_visible && platform_.window_visible()) present_if_changed();
+      if (drawing && platform_.window_visible()) present_if_changed();
     }
   }
 
@@ -509,7 +729,10 @@ class EventLoop {
   // Sleeps until the display, the tray's toolkit or a requested repaint has
   // something, without spinning; true when the tray has work for the frame.
   bool wait_for_work() {
-    SDL_PumpEvents();
+    // Events the last turn's requests read off the socket wait in Xlib's
+    // queue, where poll cannot see them; a turn that did not talk to the
+    // display left none there.
+    if (display_talked_) SDL_PumpEvents();
     const bool events_waiting = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
     auto wait = display_.fd >= 0 ? std::chrono::milliseconds(kLongestWait) : std::chrono::milliseconds(kBlindWait);
     if (const auto due = platform_.repaint_due()) {
@@ -535,6 +758,7 @@ class EventLoop {
     // talks to the same display and would end the process with a message of
     // its own. On X11 Xlib notices while SDL reads and calls
     // on_display_lost; on Wayland SDL's read leaves an error on the display.
+    display_readable_ = display_.fd < 0 || display_.wayland || fds_.front().revents != 0;
     if (display_.fd >= 0 && fds_.front().revents != 0) {
       if (fds_.front().revents & (POLLHUP | POLLERR)) end_for_lost_display(g_remove_files);
       if (display_.wayland) {
@@ -547,12 +771,17 @@ class EventLoop {
 
   TurnInput pump_events() {
     TurnInput input;
+    // Once a turn, and only when the display has something: every pump
+    // costs a few reads of the socket, mostly in vain.
+    if (display_readable_ || display_talked_) SDL_PumpEvents();
+    display_talked_ = false;
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
       if (event.type == SDL_SYSWMEVENT) {
         if (const auto scale = scale_watch_.changed(event)) follow_x11_scale(*scale);
         continue;
       }
+      display_talked_ = true;  // answering input talks to the display
       ImGui_ImplSDL2_ProcessEvent(&event);
       input.any = true;
       switch (event.type) {
@@ -638,9 +867,9 @@ class EventLoop {
     if (observer_.fonts_built) observer_.fonts_built(scale);
   }
 
-  void run_frame(const FrameRoutine& frame, const TurnInput& input, bool visible) {
-    platform_.begin_frame(input.close_requested);
-    if (visible) {
+  void run_frame(const FrameRoutine& frame, const TurnInput& input, bool drawing) {
+    platform_.begin_frame(input.close_requested, drawing);
+    if (drawing) {
       ImGuiIO& io = ImGui::GetIO();
       follow_pixel_scale();
       ImGui_ImplOpenGL3_NewFrame();
@@ -656,10 +885,11 @@ class EventLoop {
       ImGui::NewFrame();
       frame(platform_);
       ImGui::Render();
+      pointer_shapes_.show(ImGui::GetMouseCursor());
       stamp("frame built");
     } else {
-      // Hidden: the frame routine only takes tray events and the update
-      // result; no ImGui frame is built for a window nobody sees.
+      // Hidden, or a quiet timed run: the frame routine only takes tray
+      // events and the update result; no ImGui frame is built.
       frame(platform_);
     }
     ++frame_number_;
@@ -696,6 +926,9 @@ class EventLoop {
   const LoopServices& services_;
   const LoopObserver& observer_;
   std::vector<pollfd> fds_;
+  bool display_talked_ = true;     // this turn made requests to the display
+  bool display_readable_ = true;   // the wait found the display's socket readable
+  PointerShapes pointer_shapes_;
   std::optional<ImVec2> pointer_;
   std::uint64_t last_presented_ = 0;
   std::uint64_t frame_number_ = 0;
@@ -733,6 +966,10 @@ int run_launcher(const WindowOptions& options, const LoopServices& services, con
 
   // Signals end the process as usual; SDL must not turn them into close requests.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The launcher plays no video: the screen blanks and locks on the desktop's
+  // own schedule, shown or hidden (SDL would suspend the X11 saver, inhibit
+  // idle on the Wayland surface and ask the bus's screen-saver service).
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   choose_video_driver();
   SdlVideo video;
   if (!video.ok) return fail("could not initialise the video subsystem");
@@ -751,7 +988,8 @@ int run_launcher(const WindowOptions& options, const LoopServices& services, con
   SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
   // On X11 the window is sized in device pixels and everything is drawn in
   // logical ones (elsewhere SDL scales through the drawable size).
-  const float x11_scale = x11_desktop_scale();
+  const float x11_scale = x11_desktop_scale(options.min_width, options.min_height);
+  std::optional<XErrorTrap> x_errors(std::in_place);
   const WindowOwner window(SDL_CreateWindow(
       options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, device_pixels(options.width, x11_scale),
       device_pixels(options.height, x11_scale),
@@ -768,6 +1006,9 @@ int run_launcher(const WindowOptions& options, const LoopServices& services, con
   // Its OpenGL context, with vertical sync.
   const GlContext gl(window.get());
   if (!gl.gl) return fail("could not create the OpenGL context");
+  // Errors of the requests made so far arrive before the trap goes.
+  if (system && system->subsystem == SDL_SYSWM_X11) XSync(system->info.x11.display, False);
+  x_errors.reset();
   SDL_GL_MakeCurrent(window.get(), gl.gl);
   SDL_GL_SetSwapInterval(1);
   stamp("GL context");
@@ -792,12 +1033,12 @@ int run_launcher(const WindowOptions& options, const LoopServices& services, con
   stamp("ImGui init");
 
   // The application, then the frames until the window closes.
-  SdlPlatform platform(window.get());
+  SdlPlatform platform(window.get(), system);
   FrameRoutine frame = services.create(platform);
   // The tray's toolkit installs its own display-loss handler when it starts;
   // ours replaces it, so the message is written and the files removed.
   if (system && system->subsystem == SDL_SYSWM_X11) XSetIOErrorHandler(&on_display_lost);
-  X11ScaleWatch scale_watch(system);
+  X11ScaleWatch scale_watch(system, options);
   EventLoop(window.get(), display_connection(system), x11_scale, pixel_scale, options, scale_watch, platform, services,
             observer)
       .run(frame);

@@ -56,9 +56,6 @@ struct LoopObserver {
   std::function<void(float scale)> fonts_built;  // after the fonts were made again for a new scale
 };
 
-// Defined once per program (the product, its end-to-end build, the benchmark).
-LoopObserver program_loop_observer();
-
 // Opens the window, creates the application and runs frames until the
 // window is closed. Returns the process exit status: 0 on a normal close, 1
 // (after "Error: <reason>" on standard error) when the window or its OpenGL

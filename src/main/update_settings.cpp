@@ -2,7 +2,7 @@
 // (CMake cache variables UPDATE_CHECK_BASE_URL, UPDATE_CHECK_TOKEN and, for
 // test builds only, ORVANE_UPDATE_CHECK_CA_FILE).
 #include "build_config.h"
-#include "update_check/update_check.h"
+#include "main/program.h"
 
 namespace orvane {
 

@@ -2,9 +2,6 @@
 
 #include "shell/startup_stamps.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <system_error>
 #include <future>
@@ -24,20 +21,24 @@ struct Pending {
 
 }  // namespace
 
-// Written by the main thread only; the worker reads the paths and fulfils
-// the promises. `next` is the first picture nobody has claimed: the worker
-// and the main thread (for a picture it needs before the worker got to it)
-// both claim through it.
+// `items` and the takers' counts are the taker's; each picture is claimed
+// once, by the worker or by its taker, through its flag in `claimed`. Whoever
+// claims it decodes it and fulfils its promise. The worker goes through the
+// pictures in their announced order and skips those already claimed; a taker
+// that finds its picture unclaimed decodes it itself instead of waiting, so a
+// picture taken out of its order never waits on a worker that is itself
+// waiting for room.
 //
 // The worker keeps at most kLookAhead pictures decoded and not yet taken for
 // the last time, so the pictures waiting for their uploads do not all sit in
 // memory at once (4 MiB each for most). It waits for room before it claims a
-// picture, never after, so the main thread can always claim and decode a
-// picture it needs itself.
+// picture, never after: a picture the worker has claimed is being decoded, and
+// its taker's wait ends with that decode.
 struct DecodeQueue {
   static constexpr std::size_t kLookAhead = 3;
+  explicit DecodeQueue(std::size_t n) : claimed(n) {}
   std::vector<Pending> items;
-  std::atomic<std::size_t> next{0};
+  std::vector<std::atomic<bool>> claimed;
   std::atomic<std::size_t> held{0};  // decoded and not yet taken for the last time
   std::atomic<bool> closing{false};
   std::thread worker;
@@ -50,15 +51,15 @@ SharedImage decode_now(std::string_view path) {
   return image ? std::make_shared<RgbaImage>(std::move(*image)) : nullptr;
 }
 
+// Runs at the main thread's priority: the main thread waits for the pictures
+// this thread has claimed, and a lower priority would make it wait longer on
+// a busy machine.
 void work(DecodeQueue* q) {
-  // Below the main thread, which is bringing up the window meanwhile.
-  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
-  for (;;) {
+  for (std::size_t i = 0; i < q->items.size(); ++i) {
     for (std::size_t n = q->held.load(); n >= DecodeQueue::kLookAhead && !q->closing; n = q->held.load())
       q->held.wait(n);
     if (q->closing) return;
-    const std::size_t i = q->next.fetch_add(1);
-    if (i >= q->items.size()) return;
+    if (q->claimed[i].exchange(true)) continue;  // its taker decoded it
     SharedImage image = decode_now(q->items[i].path);
     stamp("decode", q->items[i].path);
     ++q->held;
@@ -69,7 +70,7 @@ void work(DecodeQueue* q) {
 }  // namespace
 
 DecodeQueueHandle start_decoding(std::span<const DecodeRequest> requests) {
-  DecodeQueueHandle q(new DecodeQueue());
+  DecodeQueueHandle q(new DecodeQueue(requests.size()));
   q->items.reserve(requests.size());
   for (const DecodeRequest& r : requests) {
     Pending p{r.path, r.uses, {}, {}};
@@ -91,10 +92,9 @@ SharedImage take_decoded(DecodeQueue* q, std::string_view path) {
     for (std::size_t i = 0; i < q->items.size(); ++i) {
       Pending& p = q->items[i];
       if (p.path != path || p.uses_left <= 0) continue;
-      // A picture no worker has picked up yet is claimed and decoded here.
+      // A picture the worker has not claimed yet is claimed and decoded here.
       SharedImage image;
-      std::size_t expected = i;
-      if (q->next.load() <= i && q->next.compare_exchange_strong(expected, i + 1)) {
+      if (!q->claimed[i].exchange(true)) {
         image = decode_now(path);
         ++q->held;
         p.promise.set_value(image);

@@ -32,6 +32,8 @@ using DecodeQueueHandle = std::unique_ptr<DecodeQueue, FinishDecoding>;
 
 // Starts decoding on a background thread, in the order given; empty when no
 // thread can be started (every picture is then decoded when it is taken).
+// The pictures may be taken in any order: one the thread has not reached yet
+// is decoded by its taker.
 DecodeQueueHandle start_decoding(std::span<const DecodeRequest> requests);
 
 // How many decoded pictures wait for their last taker now. The background
@@ -42,8 +44,8 @@ std::size_t pictures_waiting(const DecodeQueue* queue);
 // The picture at `path`: waits for its background decode when `queue` has
 // one, else decodes it now (also with no queue at all). Empty when it does
 // not decode. After its last announced use the queue lets go, so the pixels
-// are freed with the taker's last reference. The thread that started the
-// queue only.
+// are freed with the taker's last reference. One taking thread only (start-up
+// takes them on the main thread).
 SharedImage take_decoded(DecodeQueue* queue, std::string_view path);
 
 }  // namespace orvane

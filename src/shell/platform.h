@@ -29,6 +29,12 @@ class Platform {
   // take tray events and the update result but draw nothing.
   virtual bool window_visible() const = 0;
 
+  // False when this run of the frame routine draws nothing: the window is
+  // hidden, or the run is a timed one with no input to answer, and the
+  // window keeps the picture it has. A run that draws nothing but changes
+  // what would be drawn asks for a repaint at once.
+  virtual bool drawing() const { return window_visible(); }
+
   // Run the frame routine again after `delay` at the latest.
   virtual void request_repaint_after(std::chrono::nanoseconds delay) = 0;
 

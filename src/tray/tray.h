@@ -32,7 +32,14 @@ std::vector<TrayMenuItem> build_tray_menu(const std::vector<GameEntry>& games, D
 class TrayIcon {
  public:
   virtual ~TrayIcon() = default;
+  // True while the icon can be seen: a notification host shows the item or
+  // an XEmbed tray holds the icon. Hosts and trays come and go while the
+  // launcher runs, so ask at the moment it matters.
+  virtual bool icon_shown() const = 0;
 };
+
+// Whether a window hidden now could be brought back through the tray.
+inline bool tray_icon_shown(const std::unique_ptr<TrayIcon>& tray) { return tray && tray->icon_shown(); }
 
 // Builds the icon from pixels, the menu and the tooltip; nothing on any failure.
 std::unique_ptr<TrayIcon> create_tray_icon(std::vector<TrayMenuItem> menu, const RgbaImage& icon,
@@ -46,8 +53,9 @@ std::unique_ptr<TrayIcon> build_tray(const std::vector<GameEntry>& games, Decode
 // prepare_tray_wait appends the file descriptors the desktop toolkit wants
 // watched and lowers `timeout_ms` (-1: no limit) to its next timer; after
 // the wait, finish_tray_wait takes the same entries with their `revents`,
-// runs what is ready and returns true when a menu item was clicked. Without
-// a tray both do nothing. GUI thread only, always in pairs.
+// runs what is ready and returns true when a menu item was clicked or the
+// icon may have come or gone (see TrayIcon::icon_shown). Without a tray both
+// do nothing. GUI thread only, always in pairs.
 void prepare_tray_wait(std::vector<pollfd>& fds, int& timeout_ms);
 bool finish_tray_wait(std::span<pollfd> fds);
 

@@ -1,7 +1,9 @@
 #include "tray/tray_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <spng.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "tray/tray.h"
@@ -20,7 +23,15 @@ namespace orvane {
 namespace {
 
 constexpr const char* kFolderPrefix = "orvane-tray-";
+constexpr std::size_t kFolderSuffixLength = 6;  // mkdtemp's XXXXXX
 constexpr const char* kIconName = "orvane-studio-launcher.png";
+// Held locked by the launcher that made the folder for as long as it runs:
+// the kernel lets go of the lock when the process ends, however it ends,
+// so a folder whose lock can be taken belongs to a launcher that is gone.
+// It is made under the second name and renamed once locked, so the first
+// name never names a lock nobody holds while its owner lives.
+constexpr const char* kLockName = "owner.lock";
+constexpr const char* kNewLockName = "owner.lock.new";
 
 // What remove_tray_files() deletes. Fixed buffers, so the exit path neither
 // allocates nor touches objects that may already be destroyed.
@@ -29,8 +40,11 @@ constexpr const char* kIconName = "orvane-studio-launcher.png";
 struct TrayFilesRecord {
   char folder[PATH_MAX] = {};
   char file[PATH_MAX] = {};
+  char lock[PATH_MAX] = {};
   volatile std::sig_atomic_t folder_present = 0;
   volatile std::sig_atomic_t file_present = 0;
+  volatile std::sig_atomic_t lock_present = 0;
+  volatile std::sig_atomic_t lock_fd = -1;
 };
 
 TrayFilesRecord g_record;
@@ -138,6 +152,76 @@ bool write_png(const char* path, const std::uint8_t* rgba, std::uint32_t width, 
   return ok;
 }
 
+// Keeps `path` (made within PATH_MAX) in `record`, for the clean-up.
+void record_path(char (&record)[PATH_MAX], const std::string& path, volatile std::sig_atomic_t& present) {
+  std::memcpy(record, path.c_str(), path.size() + 1);
+  std::atomic_signal_fence(std::memory_order_seq_cst);  // the path is whole before a handler may see it
+  present = 1;
+}
+
+// Creates and locks the folder's lock file; false when that fails.
+bool lock_folder(const std::string& folder) {
+  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dir < 0) return false;
+  bool ok = false;
+  const int fd = openat(dir, kNewLockName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && renameat(dir, kNewLockName, dir, kLockName) == 0) {
+      g_record.lock_fd = fd;
+      record_path(g_record.lock, folder + "/" + kLockName, g_record.lock_present);
+      ok = true;
+    } else {
+      unlinkat(dir, kNewLockName, 0);
+      close(fd);
+    }
+  }
+  close(dir);
+  return ok;
+}
+
+// A tray folder of this user's under `base`, named as ours are, whose
+// launcher is gone (its lock can be taken), loses our files and then
+// itself; a folder that still holds anything else stays. Folders without
+// a lock file (an older launcher's, one being made) are never judged.
+void remove_if_abandoned(int base, const char* name) {
+  struct stat seen {};
+  if (fstatat(base, name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(seen.st_mode) || seen.st_uid != geteuid())
+    return;
+  const int dir = openat(base, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dir < 0) return;
+  struct stat opened {};
+  const bool same = fstat(dir, &opened) == 0 && opened.st_dev == seen.st_dev && opened.st_ino == seen.st_ino;
+  const int lock = same ? openat(dir, kLockName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK) : -1;
+  struct stat lock_info {};
+  if (lock >= 0 && fstat(lock, &lock_info) == 0 && S_ISREG(lock_info.st_mode) && lock_info.st_uid == geteuid() &&
+      flock(lock, LOCK_EX | LOCK_NB) == 0) {
+    unlinkat(dir, kIconName, 0);
+    unlinkat(dir, kNewLockName, 0);
+    unlinkat(dir, kLockName, 0);
+    unlinkat(base, name, AT_REMOVEDIR);  // fails, and keeps it, unless it is empty now
+  }
+  if (lock >= 0) close(lock);
+  close(dir);
+}
+
+void remove_abandoned_folders(const std::string& base_path) {
+  const int base = open(base_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (base < 0) return;
+  const int listing = dup(base);
+  DIR* entries = listing >= 0 ? fdopendir(listing) : nullptr;
+  if (!entries && listing >= 0) close(listing);
+  const std::size_t prefix_length = std::strlen(kFolderPrefix);
+  while (entries) {
+    const dirent* entry = readdir(entries);
+    if (!entry) break;
+    const std::string_view name = entry->d_name;
+    if (name.size() == prefix_length + kFolderSuffixLength && name.starts_with(kFolderPrefix))
+      remove_if_abandoned(base, entry->d_name);
+  }
+  if (entries) closedir(entries);
+  close(base);
+}
+
 }  // namespace
 
 std::string private_folder_base(const char* runtime_dir, const char* tmpdir) {
@@ -150,7 +234,11 @@ std::optional<std::string> write_private_icon(const std::uint8_t* rgba, std::uin
   if (!rgba || width == 0 || height == 0) return std::nullopt;
   remove_tray_files();
 
-  std::string folder = private_folder_base(std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"));
+  const std::string base = private_folder_base(std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"));
+  // Launchers killed outright (SIGKILL, a power cut of the session) could
+  // not remove theirs.
+  remove_abandoned_folders(base);
+  std::string folder = base;
   if (folder != "/") folder += '/';
   folder += kFolderPrefix;
   folder += "XXXXXX";
@@ -167,15 +255,15 @@ std::optional<std::string> write_private_icon(const std::uint8_t* rgba, std::uin
   // mkdtemp: a new folder, mode 0700, with a name nobody can guess or
   // prepare in advance in a shared /tmp.
   if (!mkdtemp(folder.data())) return std::nullopt;
-  std::memcpy(g_record.folder, folder.c_str(), folder.size() + 1);
-  std::atomic_signal_fence(std::memory_order_seq_cst);  // the path is whole before a handler may see it
-  g_record.folder_present = 1;
+  record_path(g_record.folder, folder, g_record.folder_present);
+  if (!lock_folder(folder)) {
+    remove_tray_files();
+    return std::nullopt;
+  }
 
   const std::string file = folder + file_suffix;
-  std::memcpy(g_record.file, file.c_str(), file.size() + 1);
-  std::atomic_signal_fence(std::memory_order_seq_cst);
   // Recorded before it is written, so a signal in between removes a partial file.
-  g_record.file_present = 1;
+  record_path(g_record.file, file, g_record.file_present);
   if (!write_png(file.c_str(), rgba, width, height)) {
     remove_tray_files();
     return std::nullopt;
@@ -187,6 +275,14 @@ void remove_tray_files() {
   if (g_record.file_present) {
     g_record.file_present = 0;
     unlink(g_record.file);
+  }
+  if (g_record.lock_present) {
+    g_record.lock_present = 0;
+    unlink(g_record.lock);
+  }
+  if (g_record.lock_fd >= 0) {
+    close(g_record.lock_fd);
+    g_record.lock_fd = -1;
   }
   if (g_record.folder_present) {
     g_record.folder_present = 0;

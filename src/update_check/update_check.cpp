@@ -8,8 +8,6 @@
 
 namespace orvane {
 
-UpdateReceiver spawn_check() { return spawn_check(production_check_config()); }
-
 UpdateReceiver spawn_check(CheckConfig config) {
   auto [sender, receiver] = UpdateChannel::make();
   try {

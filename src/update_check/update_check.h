@@ -6,15 +6,6 @@
 
 namespace orvane {
 
-// The service address and token this build was configured with, and the
-// package format of the machine it runs on. Defined by the program being
-// linked (update_settings.cpp beside the start-up code), so a test build of the launcher can
-// point at a local service without touching the library.
-CheckConfig production_check_config();
-
-// Runs check_once(production_check_config()) on a detached thread.
-UpdateReceiver spawn_check();
-
 // Runs check_once(config) on a detached thread. The receiver gets
 // UpdateAvailable for a newer version, NoUpdate when there is none or the
 // check failed, and nothing at all when the HTTP client could not be created.

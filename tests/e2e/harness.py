@@ -91,9 +91,10 @@ class Desktop:
     """An X server, a window manager, a private home and (optionally) a
     private D-Bus session bus. Use as a context manager."""
 
-    def __init__(self, dbus=False, window_manager=True, width=1920, height=1080):
+    def __init__(self, dbus=False, window_manager=True, width=1920, height=1080, placement=None):
         self.dbus = dbus
         self.window_manager = window_manager
+        self.placement = placement  # openbox's placement policy ("Smart", "UnderMouse"); its default when None
         self.size = (width, height)
         self.procs = []
         self.tmp = None
@@ -129,11 +130,6 @@ class Desktop:
             "NO_AT_BRIDGE": "1",
             "LANG": "C.UTF-8",
             "TMPDIR": os.path.join(self.tmp, "tmp"),
-            # The e2e build asks a fixed local address for updates. Its
-            # requests go to a proxy that is not there, so that no test
-            # reaches the version service another test may run meanwhile;
-            # the update banner test lifts this.
-            "https_proxy": "http://127.0.0.1:9",
         }
         os.makedirs(env["TMPDIR"])
         self.env = env
@@ -148,6 +144,12 @@ class Desktop:
             env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(self.tmp, "no-bus")
             self._dbus_pid = None
         if self.window_manager:
+            if self.placement:
+                with open("/etc/xdg/openbox/rc.xml") as f:
+                    config = re.sub(r"<policy>\w+</policy>", "<policy>%s</policy>" % self.placement, f.read())
+                os.makedirs(os.path.join(home, ".config", "openbox"))
+                with open(os.path.join(home, ".config", "openbox", "rc.xml"), "w") as f:
+                    f.write(config)
             wm = subprocess.Popen(["openbox", "--sm-disable"], env=env,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             self.procs.append(wm)
@@ -324,7 +326,12 @@ class Launcher:
         while self.running() and time.monotonic() < deadline:
             if not self.is_viewable():
                 return  # hidden by the input: nothing left to settle
-            current = Screenshot(self.screenshot(path))._rgb
+            try:
+                current = Screenshot(self.screenshot(path))._rgb
+            except RuntimeError:
+                if not self.is_viewable():
+                    return  # hidden while the picture was taken
+                raise
             if current == previous:
                 return
             previous = current
@@ -333,7 +340,8 @@ class Launcher:
     def wait_window(self, timeout=20.0):
         """Waits for the window to be shown and its first picture drawn."""
         def find():
-            r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % TITLE],
+            r = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.proc.pid), "--name",
+                                "^%s$" % TITLE],
                                env=self.desktop.env, capture_output=True, text=True)
             ids = r.stdout.split()
             return ids[0] if ids else None
@@ -562,6 +570,33 @@ def selection_owned(display_name, selection):
         x.XCloseDisplay(display)
 
 
+def keyboard_grabbed(display_name):
+    """Whether some client holds the keyboard grab (as an open pop-up menu
+    does): a grab of our own is refused with AlreadyGrabbed then."""
+    x = ctypes.CDLL("libX11.so.6")
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XDefaultRootWindow.restype = ctypes.c_ulong
+    x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x.XGrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_int,
+                                ctypes.c_ulong]
+    x.XUngrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x.XOpenDisplay(display_name.encode())
+    if not display:
+        return False
+    try:
+        # GrabModeAsync (1) for both, CurrentTime (0); 0 is GrabSuccess.
+        status = x.XGrabKeyboard(display, x.XDefaultRootWindow(display), 0, 1, 1, 0)
+        if status == 0:
+            x.XUngrabKeyboard(display, 0)
+            x.XSync(display, 0)
+        return status == 1  # AlreadyGrabbed
+    finally:
+        x.XCloseDisplay(display)
+
+
 class Screenshot:
     """A screenshot's pixels in memory: many reads without one ImageMagick
     run each."""
@@ -613,11 +648,12 @@ class TrayHost:
     input is a pipe we hold, so it also ends if the test dies. The lines it
     prints ("registered SERVICE PATH"...) are collected, split, in `lines`."""
 
-    def __init__(self, desktop):
+    def __init__(self, desktop, host=True):
         self.desktop = desktop
         err_path = os.path.join(desktop.tmp, "tray_host.err")
+        serve = ["serve"] if host else ["serve", "--no-host"]
         with open(err_path, "wb") as err:
-            self.proc = subprocess.Popen([PYTHON, TRAY_HOST, "serve"], env=desktop.env, stdin=subprocess.PIPE,
+            self.proc = subprocess.Popen([PYTHON, TRAY_HOST] + serve, env=desktop.env, stdin=subprocess.PIPE,
                                          stdout=subprocess.PIPE, stderr=err, text=True)
         self.lines = []
         line = self.proc.stdout.readline().strip()
@@ -637,6 +673,16 @@ class TrayHost:
 
     def wait_event(self, word, timeout=5.0):
         return wait_for(lambda: word in self.events(), timeout)
+
+    def set_host(self, present):
+        """Makes the host come or go while the watcher stays; returns once
+        the watcher has announced it."""
+        answer = ["host", "on" if present else "off"]
+        count = self.lines.count(answer)
+        self.proc.stdin.write("host\n" if present else "no-host\n")
+        self.proc.stdin.flush()
+        if not wait_for(lambda: self.lines.count(answer) > count, 5):
+            raise AssertionError("the tray host did not answer")
 
     def run(self, *args, timeout=5.0):
         """A client command; (exit status, stdout, stderr)."""

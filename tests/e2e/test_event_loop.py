@@ -6,7 +6,10 @@ import os
 import subprocess
 import unittest
 
-from harness import Desktop, TrayHost
+from harness import Desktop, TrayHost, wait_for
+
+COUNT_CURSOR = os.environ.get("ORVANE_COUNT_CURSOR_LIBRARY")
+PARKED_AT = (5, 700)  # in the game list, below the tiles: nothing to hover
 
 OPEN_LABEL = "Ouvrir Orvane Studio Launcher"
 # CPU time is measured over this window; the gate asleep uses next to nothing.
@@ -32,6 +35,28 @@ class EventLoopTest(unittest.TestCase):
             share = (launcher.cpu_ticks() - before) / os.sysconf("SC_CLK_TCK") / MEASURE_SECONDS
             self.assertLess(share, IDLE_SHARE, "the gate uses %.0f %% of a core" % (share * 100))
             self.assertIsNone(desktop.read_marker())
+
+    @unittest.skipUnless(COUNT_CURSOR, "ORVANE_COUNT_CURSOR_LIBRARY names the library that counts pointer images")
+    def test_the_pointer_image_is_sent_only_when_its_shape_changes(self):
+        with Desktop() as desktop:
+            desktop.write_marker()
+            log = os.path.join(desktop.tmp, "cursor.log")
+
+            def sent():
+                try:
+                    with open(log) as f:
+                        return len(f.readlines())
+                except FileNotFoundError:
+                    return 0
+            with desktop.start(extra_env={"LD_PRELOAD": COUNT_CURSOR, "ORVANE_CURSOR_LOG": log}) as launcher:
+                launcher.wait_window()
+                launcher.hover(*PARKED_AT)
+                launcher.next_frames(2)
+                before = sent()
+                self.assertGreaterEqual(before, 1, "the window never got its pointer image")
+                # Idle over the window: the frames keep coming every 250 ms.
+                launcher.next_frames(8)
+                self.assertEqual(sent(), before, "pointer images sent while nothing changed")
 
     def test_losing_the_display_ends_with_status_1_an_error_and_no_tray_folder(self):
         with Desktop(dbus=True) as desktop, TrayHost(desktop) as host:

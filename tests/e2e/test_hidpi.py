@@ -10,6 +10,7 @@ import unittest
 
 from harness import Desktop, Screenshot, default_binary, keep_screenshot, selection_owned, wait_for
 from test_gate_and_close import ACCENT, AGREEMENT_AT, BACKGROUND, BOX, PARKED_AT, TOP_BAR, Checks
+from test_window_manager import reference_window
 import wayland_desktop
 from wayland_desktop import TITLE_BAR_HEIGHT, WaylandDesktop
 
@@ -227,6 +228,32 @@ class X11ScaleChangeTest(DoubledChecks):
                 self.assertFillsAt2x(shot, MAIN_VIEW_FILLS)
                 self.assertTextAt2x(shot)
                 self.assertEqual(launcher.stderr(), "")
+
+
+class ScaleHeldByTheScreenTest(unittest.TestCase):
+    def test_the_scale_steps_down_until_the_minimum_window_fits_the_screen(self):
+        # 2x and 3x on a full HD screen: 1.25 is the largest quarter step at
+        # which 1280 x 720 and openbox's frame fit 1920 x 1080.
+        for resources, gdk_scale in (("Xft.dpi: 192\n", None), ("", "3")):
+            with self.subTest(resources=resources, gdk_scale=gdk_scale), Desktop() as desktop:
+                if resources:
+                    subprocess.run(["xrdb", "-merge"], input=resources, text=True, env=desktop.env, check=True)
+                # openbox drops what it is asked in its first moments; once it
+                # has managed a window it answers every request.
+                with reference_window(desktop, 200, 100):
+                    pass
+                with desktop.start(extra_env={"GDK_SCALE": gdk_scale}) as launcher:
+                    launcher.wait_window()
+                    x, y, width, height = launcher.geometry()
+                    self.assertEqual((width, height), (1600, 900))
+                    # The whole frame, title bar included, is on the screen.
+                    extents = desktop.x("xprop", "-id", launcher.window, "_NET_FRAME_EXTENTS")
+                    left, right, top, bottom = map(int, extents.split("=")[1].split(","))
+                    self.assertGreaterEqual(x - left, 0)
+                    self.assertGreaterEqual(y - top, 0)
+                    self.assertLessEqual(x + width + right, 1920)
+                    self.assertLessEqual(y + height + bottom, 1080)
+                    self.assertEqual(launcher.stderr(), "")
 
 
 class WaylandAt2xTest(DoubledChecks):

@@ -4,13 +4,18 @@ tray (Debian's trayer) with or without a bus."""
 import glob
 import os
 import shutil
+import signal
+import socket
 import subprocess
-import time
 import unittest
 
-from harness import TITLE, Desktop, Launcher, TrayHost, default_binary, selection_owned, wait_for
+from harness import TITLE, Desktop, Launcher, TrayHost, default_binary, keyboard_grabbed, selection_owned, wait_for
 from test_gate_and_close import BACKGROUND, BOX, main_view_drawn
 from test_tray import FOLDER_PATTERN, hide_through_close_dialog
+
+# The window comes up within seconds whatever the session bus does (a loaded
+# machine included); without a limit on the wait for the bus it took minutes.
+SILENT_BUS_WINDOW_SECONDS = 15
 
 
 def processes_with_home(home):
@@ -117,18 +122,48 @@ class HostileHostTest(unittest.TestCase):
                 self.assertTrue(os.path.isdir(desktop.marker_path))
 
     def test_without_a_bus_address_nothing_outlives_the_launcher(self):
-        with Desktop() as desktop:
-            home = desktop.env["HOME"]
-            before = processes_with_home(home)
-            with start_without_bus(desktop) as launcher:
-                launcher.wait_window()
-                launcher.request_close()
-                self.assertEqual(launcher.wait_exit(10), 0, launcher.stderr())
-            # Anything autolaunched would have been started by now and stays.
-            left = processes_with_home(home) - before
-            self.assertEqual([command_of(pid) for pid in left], [])
-            self.assertFalse(os.path.exists(os.path.join(home, ".dbus")))
-            self.assertEqual(tray_folders(desktop), [])
+        # No address at all, and the address that asks for a bus to be
+        # started on demand: either way there is no bus to use.
+        for address in (None, "autolaunch:"):
+            with self.subTest(address=address), Desktop() as desktop:
+                home = desktop.env["HOME"]
+                before = processes_with_home(home)
+                with start_without_bus(desktop, address) as launcher:
+                    launcher.wait_window()
+                    launcher.request_close()
+                    self.assertEqual(launcher.wait_exit(10), 0, launcher.stderr())
+                # Anything autolaunched would have been started by now and stays.
+                left = processes_with_home(home) - before
+                self.assertEqual([command_of(pid) for pid in left], [])
+                self.assertFalse(os.path.exists(os.path.join(home, ".dbus")))
+                self.assertEqual(tray_folders(desktop), [])
+
+    def test_a_bus_that_never_answers_does_not_hold_the_window_back(self):
+        # A socket that takes connections and says nothing, and a bus daemon
+        # stopped with SIGSTOP (its socket still takes connections).
+        for case in ("silent socket", "stopped daemon"):
+            with self.subTest(case), Desktop(dbus=case == "stopped daemon") as desktop:
+                listener = None
+                if desktop.dbus:
+                    os.kill(desktop._dbus_pid, signal.SIGSTOP)
+                    address = desktop.env["DBUS_SESSION_BUS_ADDRESS"]
+                else:
+                    path = os.path.join(desktop.tmp, "silent-bus")
+                    listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                    listener.bind(path)
+                    listener.listen(64)
+                    address = "unix:path=" + path
+                try:
+                    with start_without_bus(desktop, address) as launcher:
+                        launcher.wait_window(timeout=SILENT_BUS_WINDOW_SECONDS)
+                        launcher.request_close()
+                        self.assertEqual(launcher.wait_exit(10), 0, launcher.stderr())
+                        self.assertEqual(launcher.stderr(), "")
+                finally:
+                    if desktop.dbus:
+                        os.kill(desktop._dbus_pid, signal.SIGCONT)
+                    if listener:
+                        listener.close()
 
     def test_without_a_bus_an_xembed_tray_still_gets_the_icon_and_its_menu(self):
         for address in (None, "unix:path=/nonexistent/bus"):
@@ -160,7 +195,8 @@ class HostileHostTest(unittest.TestCase):
         """Clicks the icon and picks the menu's entry `downs` steps down with
         the keyboard (separators are skipped)."""
         desktop.x("xdotool", "mousemove", "--window", icon, "8", "8", "click", "1")
-        time.sleep(0.5)  # the menu maps and takes the keyboard
+        display = desktop.env["DISPLAY"]
+        self.assertTrue(wait_for(lambda: keyboard_grabbed(display), 10), "the menu did not take the keyboard")
         desktop.x("xdotool", "key", "--delay", "80", *(["Down"] * downs), "Return")
 
     def check_menu(self, desktop, launcher, icon):
@@ -174,6 +210,7 @@ class HostileHostTest(unittest.TestCase):
                 self.assertTrue(wait_for(launcher.is_viewable, 5), "the window did not come back")
         self.open_menu_and_choose(desktop, icon, 3)
         self.assertEqual(launcher.wait_exit(10), 0, launcher.stderr())
+        self.assertEqual(launcher.stderr(), "")
 
 
 if __name__ == "__main__":

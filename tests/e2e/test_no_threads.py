@@ -1,9 +1,10 @@
 """Start-up when its threads cannot be started (a used-up process limit): the
-picture decoding and the font rasterising are done on the main thread instead."""
+picture decoding and the font rasterising are done on the main thread instead,
+and the tray, whose toolkit cannot live without threads, is left out."""
 import os
 import unittest
 
-from harness import Desktop
+from harness import Desktop, TrayHost
 
 NO_THREADS = os.environ.get("ORVANE_NO_THREADS_LIBRARY")
 
@@ -19,6 +20,23 @@ class NoThreadsTest(unittest.TestCase):
             launcher.request_close()  # closing during the gate ends the launcher
             self.assertEqual(launcher.wait_exit(), 0)
             self.assertEqual(launcher.stderr(), "")
+
+    def test_without_threads_for_the_toolkit_it_runs_without_a_tray(self):
+        # GLib ends the process when it cannot start its own threads
+        # ('gmain'): the tray is not tried then. Only the program's own
+        # threads (std::thread, from libstdc++) and the GL driver's (Mesa's
+        # software renderer waits for its own forever) can start here.
+        refused = {"LD_PRELOAD": NO_THREADS, "ORVANE_THREADS_ONLY_FROM": "libstdc++,/dri/,libgallium,libLLVM"}
+        with Desktop(dbus=True) as desktop, TrayHost(desktop) as host:
+            with desktop.start(extra_env=refused) as launcher:
+                launcher.wait_window()
+                shot = launcher.capture_until(lambda shot: shot.pixel(640, 30) == (11, 11, 15))
+                self.assertEqual(shot.pixel(640, 30), (11, 11, 15), "the licence gate is not drawn")
+                status, _, _ = host.run("item", timeout=1.0)
+                self.assertEqual(status, 1, "an item registered")
+                launcher.request_close()
+                self.assertEqual(launcher.wait_exit(), 0)
+                self.assertEqual(launcher.stderr(), "")
 
 
 if __name__ == "__main__":

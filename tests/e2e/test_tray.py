@@ -96,21 +96,22 @@ class TrayTest(unittest.TestCase):
                 self.assertEqual(item["Category"], "ApplicationStatus")
                 self.assertEqual(host.lines[:1], [["registered", item["service"], item["path"]]])
 
-                # The icon: a 256 px PNG alone in a fresh 0700 folder of ours
-                # under XDG_RUNTIME_DIR.
+                # The icon: a 256 px PNG in a fresh 0700 folder of ours under
+                # XDG_RUNTIME_DIR, beside the lock that says it is in use.
                 icon = item["IconName"]
                 folder = os.path.dirname(icon)
                 self.assertEqual(os.path.dirname(folder), desktop.env["XDG_RUNTIME_DIR"])
                 self.assertTrue(fnmatch.fnmatch(os.path.basename(folder), FOLDER_PATTERN), folder)
                 self.assertEqual(stat.S_IMODE(os.stat(folder).st_mode), 0o700)
-                self.assertEqual(os.listdir(folder), [os.path.basename(icon)])
+                self.assertEqual(sorted(os.listdir(folder)), sorted([os.path.basename(icon), "owner.lock"]))
                 self.assertEqual(png_size(icon), (256, 256))
 
                 entries = host.json("layout")
                 self.assertEqual([(e["type"], e["label"]) for e in entries],
                                  [("standard", OPEN_LABEL), ("separator", ""), ("standard", GAME_LABEL),
                                   ("separator", ""), ("standard", QUIT_LABEL)])
-                self.assertEqual([e["icon_size"] for e in entries], [None, None, [16, 16], None, None])
+                # The game's icon at twice the menu's 16 px, for hosts drawn at 2x.
+                self.assertEqual([e["icon_size"] for e in entries], [None, None, [32, 32], None, None])
                 self.assertTrue(all(e["enabled"] and e["visible"] for e in entries))
 
                 # Each entry reaches its own action: opening, then a game
@@ -158,6 +159,30 @@ class TrayTest(unittest.TestCase):
                 self.assertEqual(len(self.private_folders(desktop)), 1)
                 launcher.proc.terminate()
                 self.assertEqual(launcher.wait_exit(10), -signal.SIGTERM)
+                self.assertEqual(self.private_folders(desktop), [])
+
+    def test_the_folder_of_a_killed_launcher_goes_at_the_next_start(self):
+        # SIGKILL leaves no chance to clean up: the next launcher does it,
+        # and leaves a running one's folder alone.
+        with Desktop(dbus=True) as desktop, TrayHost(desktop) as host:
+            with desktop.start() as running, desktop.start() as killed:
+                running.wait_window()
+                killed.wait_window()
+                self.assertTrue(wait_for(lambda: len(self.private_folders(desktop)) == 2, 10))
+                both = self.private_folders(desktop)
+                killed.proc.kill()
+                self.assertEqual(killed.wait_exit(10), -signal.SIGKILL)
+                self.assertEqual(self.private_folders(desktop), both)
+                with desktop.start() as next_one:
+                    next_one.wait_window()
+                    self.assertTrue(wait_for(lambda: len(self.private_folders(desktop)) == 2
+                                             and set(self.private_folders(desktop)) != set(both), 10))
+                    left = set(self.private_folders(desktop)) & set(both)
+                    self.assertEqual(len(left), 1)
+                    next_one.proc.terminate()
+                    self.assertEqual(next_one.wait_exit(10), -signal.SIGTERM)
+                running.proc.terminate()
+                self.assertEqual(running.wait_exit(10), -signal.SIGTERM)
                 self.assertEqual(self.private_folders(desktop), [])
 
     def test_no_tray_and_no_output_when_the_toolkit_is_unusable(self):

@@ -1,6 +1,8 @@
-"""The update banner against the local version service: the e2e build of the
-launcher asks https://localhost:47443/t/e2e/... once at start-up and trusts
-the certificate authority in $ORVANE_UPDATE_SERVICE_DIR/ca.pem. The desktop's
+"""The update banner against the local version service: each test runs its
+own service on a free port and hands its address and certificate authority
+to the e2e build of the launcher (ORVANE_E2E_UPDATE_SERVICE,
+ORVANE_E2E_UPDATE_CA), which asks https://localhost:PORT/t/e2e/... once at
+start-up. The desktop's
 opener (xdg-open) is a stub that writes down what it was asked to open.
 Positions are client coordinates of the 1280 x 720 window."""
 import glob
@@ -14,11 +16,8 @@ import unittest
 
 from harness import ROOT, Desktop, accept_gate, default_binary, keep_screenshot, wait_for
 
-SERVICE_DIR = os.environ.get("ORVANE_UPDATE_SERVICE_DIR",
-                             os.path.join(ROOT, "build", "tests", "e2e", "update-service"))
 VERSION_SERVER = os.environ.get("ORVANE_VERSION_SERVER",
                                 os.path.join(ROOT, "tests", "integration", "version_server.py"))
-PORT = 47443
 SCRIPT_ID = "e2e"
 EXPECTED_PATH = "/t/e2e/api/launcher/version?platform=linux-deb"
 DOWNLOAD_URL = "https://example.com/orvane/download"
@@ -34,35 +33,33 @@ def close_to(actual, expected, tolerance=2):
 
 
 class VersionService:
-    """version_server.py on the launcher's fixed port, answering `body` with
-    status 200 for the e2e build's requests."""
+    """version_server.py on a free port, in a folder of its own, answering
+    `body` with status 200 for the e2e build's requests."""
 
     def __init__(self, body, head_delay=0.0):
-        os.makedirs(os.path.join(SERVICE_DIR, "scripts"), exist_ok=True)
-        os.makedirs(os.path.join(SERVICE_DIR, "log"), exist_ok=True)
-        self.log_path = os.path.join(SERVICE_DIR, "log", SCRIPT_ID + ".jsonl")
-        self.answers_path = os.path.join(SERVICE_DIR, "log", SCRIPT_ID + ".answered.jsonl")
-        for path in (self.log_path, self.answers_path):
-            if os.path.exists(path):
-                os.remove(path)
+        self.dir = tempfile.mkdtemp(prefix="orvane-version-service-")
+        os.makedirs(os.path.join(self.dir, "scripts"))
+        os.makedirs(os.path.join(self.dir, "log"))
+        self.log_path = os.path.join(self.dir, "log", SCRIPT_ID + ".jsonl")
+        self.answers_path = os.path.join(self.dir, "log", SCRIPT_ID + ".answered.jsonl")
         script = {"status": 200, "body_hex": json.dumps(body).encode().hex()}
         if head_delay:
             script["head_delay"] = head_delay
-        with open(os.path.join(SERVICE_DIR, "scripts", SCRIPT_ID + ".json"), "w") as f:
+        with open(os.path.join(self.dir, "scripts", SCRIPT_ID + ".json"), "w") as f:
             json.dump(script, f)
         self._err = tempfile.TemporaryFile()
-        self.proc = subprocess.Popen(["/usr/bin/python3", VERSION_SERVER, SERVICE_DIR, "--port", str(PORT)],
+        self.proc = subprocess.Popen(["/usr/bin/python3", VERSION_SERVER, self.dir],
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self._err)
         line = self.proc.stdout.readline()
         if not line:
             self._err.seek(0)
             message = self._err.read().decode(errors="replace")
             self.stop()
-            raise RuntimeError("the version service did not start (is port %d taken?): %s" % (PORT, message))
+            raise RuntimeError("the version service did not start: %s" % message)
         info = json.loads(line)
-        if info["tls"] != PORT or info["ca"] != os.path.join(os.path.abspath(SERVICE_DIR), "ca.pem"):
-            self.stop()
-            raise RuntimeError("unexpected version service set-up: %s" % info)
+        self.port = info["tls"]
+        self.env = {"ORVANE_E2E_UPDATE_SERVICE": "https://localhost:%d/t/%s" % (self.port, SCRIPT_ID),
+                    "ORVANE_E2E_UPDATE_CA": info["ca"]}
 
     def requests(self):
         return self._read(self.log_path)
@@ -86,7 +83,7 @@ class VersionService:
         answers = wait_for(self.answers, 10, 0.01)
         if not answers or not answers[0]["complete"]:
             raise AssertionError("the service did not send its answer: %s" % answers)
-        if not wait_for(lambda: not connections_to(launcher.proc.pid, PORT), 10, 0.01):
+        if not wait_for(lambda: not connections_to(launcher.proc.pid, self.port), 10, 0.01):
             raise AssertionError("the launcher keeps its connection to the service open")
 
     def stop(self):
@@ -99,6 +96,7 @@ class VersionService:
             self.proc.wait()
         self.proc.stdout.close()
         self._err.close()
+        shutil.rmtree(self.dir, True)
 
 
 def connections_to(pid, port):
@@ -143,10 +141,16 @@ class BannerTest(unittest.TestCase):
     def serve(self, version):
         service = VersionService({"version": version, "download_url": DOWNLOAD_URL})
         self.addCleanup(service.stop)
+        self.service = service
         return service
 
     def start(self, desktop, extra_env=None):
-        env = {"PATH": self.stub_dir + os.pathsep + desktop.env["PATH"], "https_proxy": None}
+        """Starts the e2e launcher with the opener stub, asking the service
+        this test serves (if any)."""
+        env = {"PATH": self.stub_dir + os.pathsep + desktop.env["PATH"]}
+        service = getattr(self, "service", None)
+        if service:
+            env.update(service.env)
         env.update(extra_env or {})
         launcher = desktop.start(default_binary(), env)
         try:
@@ -295,14 +299,14 @@ class BannerTest(unittest.TestCase):
                 self.assertNoErrors(launcher)
 
     def test_no_service_shows_no_banner(self):
+        # An address where nothing listens: a port just taken and let go.
         probe = socket.socket()
-        try:
-            self.assertNotEqual(probe.connect_ex(("127.0.0.1", PORT)), 0, "something listens on port %d" % PORT)
-        finally:
-            probe.close()
+        probe.bind(("127.0.0.1", 0))
+        port = probe.getsockname()[1]
+        probe.close()
         with Desktop() as desktop:
             desktop.write_marker()
-            with self.start(desktop) as launcher:
+            with self.start(desktop, {"ORVANE_E2E_UPDATE_SERVICE": "https://localhost:%d/t/e2e" % port}) as launcher:
                 launcher.next_frames(2)
                 launcher.hover(*PARKED_AT)
                 self.assertNoBanner(launcher.capture("no-service.png"))
@@ -333,6 +337,7 @@ class BannerTest(unittest.TestCase):
         # user declines the agreement: the launcher ends cleanly anyway.
         service = VersionService({"version": "9.9.9", "download_url": DOWNLOAD_URL}, head_delay=20.0)
         self.addCleanup(service.stop)
+        self.service = service
         with Desktop() as desktop:
             with self.start(desktop) as launcher:
                 self.assertTrue(wait_for(service.requests, 10), "no request reached the service")

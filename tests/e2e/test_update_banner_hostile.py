@@ -1,7 +1,6 @@
 """Hostile version answers from the local version service: whatever the
 version text, the notice stays on one line inside the strip and the
 Download button stays inside the window and works."""
-import time
 import unittest
 
 import test_update_banner as banner
@@ -55,7 +54,7 @@ class HostileVersionTest(unittest.TestCase):
 
                 launcher.click((left + right) // 2, 82)
                 self.assertTrue(wait_for(self.opened, 5), "the opener was not run")
-                time.sleep(0.3)
+                launcher.next_frames(2)  # a second opening would come from these frames' input handling
                 self.assertEqual(self.opened(), [["1", DOWNLOAD_URL]])
                 self.assertTrue(launcher.running())
 

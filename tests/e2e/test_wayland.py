@@ -63,6 +63,23 @@ class WaylandTest(Checks):
             self.assertEqual(launcher.stdout(), "")
             self.assertEqual(launcher.stderr(), "")
 
+    def test_without_a_notification_host_nothing_is_said(self):
+        # A bus but no watcher: AppIndicator would fall back to an XEmbed
+        # icon, which a Wayland display cannot have (GTK complained about it).
+        with WaylandDesktop(dbus=True) as desktop:
+            desktop.write_marker()
+            with desktop.start() as launcher:
+                launcher.wait_window()
+                launcher.hover(*PARKED_AT)
+                launcher.capture_until(main_view_drawn)
+                launcher.request_close()
+                launcher.capture_until(question_drawn)
+                launcher.click(*MINIMISE_AT)
+                # Minimised (weston takes the surface away), not hidden.
+                self.assertTrue(wait_for(lambda: not launcher.is_viewable(), 5))
+                self.assertTrue(launcher.running())
+                self.assertEqual(launcher.stderr(), "")
+
     def test_the_minimum_size_holds_when_the_window_is_resized_by_hand(self):
         with WaylandDesktop() as desktop:
             desktop.write_marker()

@@ -31,6 +31,18 @@ class WindowTest(unittest.TestCase):
         self.assertEqual(r.stderr, "Error: could not open a window: no X11 or Wayland display is available\n")
         self.assertEqual(r.stdout, "")
 
+    def test_without_a_loadable_gl_driver_it_says_why_and_exits_1(self):
+        with Desktop() as desktop, desktop.start(extra_env={"LIBGL_DRIVERS_PATH": "/nonexistent"}) as launcher:
+            self.assertEqual(launcher.wait_exit(30), 1)
+            lines = launcher.stderr().splitlines()
+            # Our one line, last; before it only Mesa's own words on the
+            # driver it could not load, never Xlib's report of a failed
+            # request (which would also have ended the process on its own).
+            self.assertTrue(lines and lines[-1].startswith("Error: "), "standard error: %r" % lines)
+            self.assertIn("OpenGL", lines[-1])
+            self.assertEqual([line for line in lines[:-1] if not line.startswith("libGL error: ")], [])
+            self.assertEqual(launcher.stdout(), "")
+
 
 if __name__ == "__main__":
     unittest.main()

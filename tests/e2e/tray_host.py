@@ -4,10 +4,16 @@
 Needs Debian's python3-dbus and python3-gi (run it with /usr/bin/python3) and
 a session bus (DBUS_SESSION_BUS_ADDRESS), normally a private one.
 
-  tray_host.py serve
+  tray_host.py serve [--no-host]
       Owns org.kde.StatusNotifierWatcher on the session bus and records the
       items that register. Prints "ready" once the name is owned, then one
       line per change: "registered SERVICE PATH" / "unregistered SERVICE PATH".
+      It is also the host that shows the items, unless --no-host: then it is
+      a watcher alone, as a desktop whose panel has gone. The lines "host" and
+      "no-host" on its standard input make the host come and go, through the
+      watcher's IsStatusNotifierHostRegistered and its
+      StatusNotifierHostRegistered / StatusNotifierHostUnregistered signals;
+      it answers each with "host on" / "host off".
       Runs until SIGTERM / SIGINT or until its standard input is closed (give
       it a pipe, so it never outlives the test that started it).
 
@@ -44,9 +50,10 @@ ITEM_PROPERTIES = ("Id", "Title", "IconName", "Status", "Category", "Menu")
 
 
 class Watcher(dbus.service.Object):
-    def __init__(self, bus):
+    def __init__(self, bus, host):
         super().__init__(bus, WATCHER_PATH)
         self.bus = bus
+        self.host = host
         self.items = []  # "SERVICE/PATH" strings, as KDE's watcher lists them
         bus.add_signal_receiver(self._owner_changed, signal_name="NameOwnerChanged",
                                 dbus_interface="org.freedesktop.DBus", path="/org/freedesktop/DBus")
@@ -81,10 +88,22 @@ class Watcher(dbus.service.Object):
     def StatusNotifierHostRegistered(self):
         pass
 
+    @dbus.service.signal(WATCHER_IFACE, signature="")
+    def StatusNotifierHostUnregistered(self):
+        pass
+
+    def set_host(self, present):
+        self.host = present
+        if present:
+            self.StatusNotifierHostRegistered()
+        else:
+            self.StatusNotifierHostUnregistered()
+        print("host", "on" if present else "off", flush=True)
+
     def _properties(self):
         return {
             "RegisteredStatusNotifierItems": dbus.Array(self.items, signature="s"),
-            "IsStatusNotifierHostRegistered": dbus.Boolean(True),
+            "IsStatusNotifierHostRegistered": dbus.Boolean(self.host),
             "ProtocolVersion": dbus.Int32(0),
         }
 
@@ -109,28 +128,38 @@ class Watcher(dbus.service.Object):
             self.StatusNotifierItemUnregistered(entry)
 
 
-def serve():
+def serve(host):
     from dbus.mainloop.glib import DBusGMainLoop
     from gi.repository import GLib
 
     DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
-    watcher = Watcher(bus)
+    watcher = Watcher(bus, host)
     result = bus.request_name(WATCHER_NAME, dbus.bus.NAME_FLAG_DO_NOT_QUEUE)
     if result not in (dbus.bus.REQUEST_NAME_REPLY_PRIMARY_OWNER, dbus.bus.REQUEST_NAME_REPLY_ALREADY_OWNER):
         print("could not own " + WATCHER_NAME, file=sys.stderr)
         return 1
-    watcher.StatusNotifierHostRegistered()
+    if host:
+        watcher.StatusNotifierHostRegistered()
 
     loop = GLib.MainLoop()
     for signum in (signal.SIGTERM, signal.SIGINT):
         GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signum, loop.quit)
+
+    pending = bytearray()
 
     def stdin_event(channel, condition):
         data = sys.stdin.buffer.raw.read(4096) if condition & GLib.IO_IN else b""
         if not data:
             loop.quit()
             return False
+        pending.extend(data)
+        while b"\n" in pending:
+            line, _, rest = bytes(pending).partition(b"\n")
+            pending[:] = rest
+            command = line.decode().strip()
+            if command in ("host", "no-host"):
+                watcher.set_host(command == "host")
         return True
 
     GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.PRIORITY_DEFAULT,
@@ -262,14 +291,15 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--timeout", type=float, default=5.0, help="seconds to wait for a registered item")
     commands = parser.add_subparsers(dest="command", required=True)
-    commands.add_parser("serve")
+    serve_parser = commands.add_parser("serve")
+    serve_parser.add_argument("--no-host", action="store_true", help="a watcher with no host")
     commands.add_parser("item")
     commands.add_parser("layout")
     click = commands.add_parser("click")
     click.add_argument("label")
     args = parser.parse_args()
     if args.command == "serve":
-        return serve()
+        return serve(not args.no_host)
     try:
         return client(args.command, args)
     except (HostError, dbus.exceptions.DBusException) as error:

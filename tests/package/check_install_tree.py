@@ -9,9 +9,11 @@ package) for the names and numbers that must agree:
   says;
 - the AppStream launchable and provided binary;
 - one version everywhere: the program's own, the AppStream release, the
-  changelog's newest entry, the manual page and (when given) the package's.
+  changelog's newest entry, the manual page and (when given) the package's;
+- the licence texts (copyright, the agreement in both languages) in the
+  documentation folder or, with --licences DIR, in DIR.
 
-Usage: check_install_tree.py ROOT [--version V] [--bindir usr/games]
+Usage: check_install_tree.py ROOT [--version V] [--bindir usr/games] [--licences usr/share/licenses/NAME]
 (ROOT holds usr/: a DESTDIR install with prefix /usr, or an unpacked package.)
 Exits 1 and names every disagreement.
 """
@@ -45,7 +47,7 @@ def png_size(path):
     return struct.unpack(">II", head[16:24])
 
 
-def check(root, bindir, package_version):
+def check(root, bindir, package_version, licences=None):
     faults = []
     share = os.path.join(root, "usr", "share")
     program = os.path.join(root, bindir, NAME)
@@ -107,9 +109,10 @@ def check(root, bindir, package_version):
     if len(set(versions.values())) != 1 or None in versions.values():
         faults.append("versions disagree: %s" % versions)
 
+    licence_dir = os.path.join(root, licences) if licences else doc
     for name in ("copyright", "eula_en.txt", "eula_fr.txt"):
-        if not os.path.isfile(os.path.join(doc, name)):
-            faults.append("no %s in %s" % (name, doc))
+        if not os.path.isfile(os.path.join(licence_dir, name)):
+            faults.append("no %s in %s" % (name, licence_dir))
     return faults
 
 
@@ -118,8 +121,9 @@ def main():
     parser.add_argument("root")
     parser.add_argument("--bindir", default="usr/bin")
     parser.add_argument("--version", default=None, help="the package's version")
+    parser.add_argument("--licences", default=None, help="the folder of the licence texts, if not the documentation's")
     args = parser.parse_args()
-    faults = check(args.root, args.bindir, args.version)
+    faults = check(args.root, args.bindir, args.version, args.licences)
     for fault in faults:
         print("FAULT: " + fault)
     if faults:

@@ -32,7 +32,7 @@ restore() {
     dpkg-query -W -f='${Package}\n' | sort > "$work/after"
     added=$(comm -13 "$work/before" "$work/after" | tr '\n' ' ')
     # shellcheck disable=SC2086
-    [ -z "$added" ] || DEBIAN_FRONTEND=noninteractive apt-get purge -y -q $added >/dev/null
+    [ -z "$added" ] || DEBIAN_FRONTEND=noninteractive scripts/apt-get-waiting purge -y -q $added >/dev/null
   fi
   rm -rf "$work"
   exit "$status"
@@ -42,14 +42,14 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 started=yes
-DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "./$deb" >"$work/apt.log" 2>&1 \
+DEBIAN_FRONTEND=noninteractive scripts/apt-get-waiting install -y -q --no-install-recommends "./$deb" >"$work/apt.log" 2>&1 \
   || { cat "$work/apt.log" >&2; exit 1; }
 dpkg -L "$name" > "$work/files"
 echo "install-test: installed $(wc -l < "$work/files") paths from $deb"
 
 /usr/bin/python3 tests/package/launch_installed.py "/usr/share/applications/$name.desktop"
 
-DEBIAN_FRONTEND=noninteractive apt-get purge -y -q "$name" >"$work/apt.log" 2>&1 \
+DEBIAN_FRONTEND=noninteractive scripts/apt-get-waiting purge -y -q "$name" >"$work/apt.log" 2>&1 \
   || { cat "$work/apt.log" >&2; exit 1; }
 left=""
 while IFS= read -r path; do

@@ -37,8 +37,12 @@ class TempConfigHome {
   std::optional<std::string> old_;
 };
 
-// Stands for a notification-area icon that was created.
-struct FakeTray : TrayIcon {};
+// Stands for a notification-area icon that was created; `shown` says
+// whether a host or tray shows it now.
+struct FakeTray : TrayIcon {
+  bool shown = true;
+  bool icon_shown() const override { return shown; }
+};
 
 enum class WithTray { Yes, No };
 
@@ -48,9 +52,11 @@ class AppFixture {
                       float scale = 1.0f)
       : ui(display, scale) {
     CreationServices services;
-    services.build_tray = [tray](const std::vector<GameEntry>&, DecodeQueue*) -> std::unique_ptr<TrayIcon> {
+    services.build_tray = [this, tray](const std::vector<GameEntry>&, DecodeQueue*) -> std::unique_ptr<TrayIcon> {
       if (tray == WithTray::No) return nullptr;
-      return std::make_unique<FakeTray>();
+      auto icon = std::make_unique<FakeTray>();
+      fake_tray = icon.get();
+      return icon;
     };
     services.read_acceptance = [accepted] { return accepted; };
     services.start_update_check = [this]() -> std::optional<UpdateReceiver> {
@@ -87,6 +93,7 @@ class AppFixture {
   UiHarness ui;
   FakePlatform platform;
   std::optional<UpdateChannel::Sender> sender;
+  FakeTray* fake_tray = nullptr;  // owned by `app`, absent WithTray::No
   std::unique_ptr<LauncherApp> app;
 };
 

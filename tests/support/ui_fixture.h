@@ -34,6 +34,7 @@ class FakePlatform : public Platform {
   void close() override { commands.push_back("close"); }
   bool close_requested() const override { return close_request; }
   bool window_visible() const override { return visible; }
+  bool drawing() const override { return visible && draws; }
   // Window commands take effect after the frame, as in the program.
   void end_frame() {
     if (pending_visible) visible = *pending_visible;
@@ -51,6 +52,7 @@ class FakePlatform : public Platform {
 
   bool close_request = false;
   bool visible = true;
+  bool draws = true;  // false: a timed run in which the loop draws nothing
   std::optional<bool> pending_visible;
   std::optional<std::chrono::nanoseconds> repaint_after;
   std::vector<std::string> commands;

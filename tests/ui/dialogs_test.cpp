@@ -392,15 +392,21 @@ TEST_F(CloseConfirm, MinimiseLightsUpUnderThePointerAndHidesTheWindow) {
   EXPECT_EQ(f.platform.commands, (std::vector<std::string>{"cancel_close", "invisible"}));
 }
 
-TEST_F(CloseConfirm, MinimiseWithoutATrayIconMinimisesInsteadOfHiding) {
-  // Hidden with no icon to bring it back, the window would be lost.
-  AppFixture f(true, ImVec2(1280, 720), WithTray::No);
-  f.request_close();
-  const DialogLayout g = layout();
-  f.click(centre(g.left_min, g.left_max));
-  EXPECT_FALSE(f.app->close_dialog_open);
-  EXPECT_EQ(f.platform.commands, (std::vector<std::string>{"cancel_close", "minimize"}));
-  EXPECT_TRUE(f.platform.window_visible());
+TEST_F(CloseConfirm, MinimiseWithoutATrayIconShownMinimisesInsteadOfHiding) {
+  // Hidden with no icon to bring it back, the window would be lost: no
+  // tray at all, or one whose icon no host or tray shows at the moment of
+  // the click (it may have shown it when the dialog opened).
+  for (const bool tray_made : {false, true}) {
+    SCOPED_TRACE(tray_made ? "icon not shown" : "no tray");
+    AppFixture f(true, ImVec2(1280, 720), tray_made ? WithTray::Yes : WithTray::No);
+    f.request_close();
+    if (f.fake_tray) f.fake_tray->shown = false;
+    const DialogLayout g = layout();
+    f.click(centre(g.left_min, g.left_max));
+    EXPECT_FALSE(f.app->close_dialog_open);
+    EXPECT_EQ(f.platform.commands, (std::vector<std::string>{"cancel_close", "minimize"}));
+    EXPECT_TRUE(f.platform.window_visible());
+  }
 }
 
 TEST_F(CloseConfirm, QuitKeepsItsColourAndEndsTheGamesThenTheProcess) {

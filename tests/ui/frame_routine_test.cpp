@@ -184,6 +184,20 @@ TEST_F(FrameRoutine, CreationUploadsTheTexturesInOrder) {
 namespace orvane::testing {
 namespace {
 
+TEST(HiddenWindow, ComesBackWhenItsIconIsNoLongerShown) {
+  // The panel that showed the icon quit: nothing could bring the window
+  // back, so the next frame does.
+  clear_menu_events();
+  AppFixture f(true);
+  f.platform.visible = false;
+  f.frame();
+  EXPECT_FALSE(f.platform.visible);
+  f.fake_tray->shown = false;
+  f.frame();
+  EXPECT_TRUE(f.platform.visible);
+  EXPECT_EQ(f.platform.commands, (std::vector<std::string>{"visible"}));
+}
+
 TEST(HiddenWindow, TakesTrayEventsAndTheUpdateButDrawsNothing) {
   clear_menu_events();
   AppFixture f(true);
@@ -198,6 +212,32 @@ TEST(HiddenWindow, TakesTrayEventsAndTheUpdateButDrawsNothing) {
   EXPECT_TRUE(f.platform.visible);        // the game item brought the window back
   f.frame();
   EXPECT_TRUE(f.ui.shows("Une nouvelle version du launcher est disponible : v0.5.0"));
+  clear_menu_events();
+}
+
+TEST(TimedRunWithoutDrawing, TakesTheTrayAndTheUpdateAndAsksForAFrameAtOnceWhenTheyChangeSomething) {
+  clear_menu_events();
+  AppFixture f(true);
+  f.platform.draws = false;
+  f.frame();  // nothing new: the next run in 250 ms, nothing drawn
+  EXPECT_TRUE(f.ui.shapes().empty());
+  EXPECT_EQ(f.platform.repaint_after, 250ms);
+
+  f.sender->send(UpdateAvailable{{"0.5.0", "https://example.com"}});
+  f.frame();
+  EXPECT_TRUE(f.ui.shapes().empty());
+  EXPECT_TRUE(f.app->update_info);
+  EXPECT_EQ(f.platform.repaint_after, 0ns);  // the banner is drawn at once
+
+  push_menu_event("launch_game:0");
+  f.frame();
+  EXPECT_EQ(f.app->status_message, "Quillmarch (pas encore implémenté)");
+  EXPECT_EQ(f.platform.repaint_after, 0ns);
+
+  f.platform.draws = true;
+  f.frame();
+  EXPECT_TRUE(f.ui.shows("Une nouvelle version du launcher est disponible : v0.5.0"));
+  EXPECT_EQ(f.platform.repaint_after, 250ms);
   clear_menu_events();
 }
 

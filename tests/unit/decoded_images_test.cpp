@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <thread>
+#include <vector>
 
 #include "shell/decoded_images.h"
 
@@ -77,6 +81,34 @@ TEST(DecodedImages, TheBackgroundDecodeStaysThreePicturesAheadOfItsTakers) {
   EXPECT_TRUE(settles_at(queue.get(), 3));
   // Finishing while the thread waits for room, with pictures never taken, ends it.
   queue.reset();
+}
+
+// Takers may come in any order: a picture announced last, taken first while
+// the background thread waits for room, is decoded by its taker. Each order
+// runs on its own thread, so a hang shows as a failure rather than a stuck run.
+TEST(DecodedImages, PicturesTakenOutOfTheirAnnouncedOrderNeverHang) {
+  const DecodeRequest requests[] = {{"branding/app_icon.png", 1}, {"branding/logo.png", 1},
+                                    {"branding/os_linux.png", 1}, {"branding/os_windows.png", 1},
+                                    {"branding/eu_ai_label.png", 1}};
+  const std::vector<std::vector<int>> orders = {{4, 3, 2, 1, 0}, {4, 0, 1, 2, 3}, {2, 4, 0, 3, 1}, {3, 4, 1, 0, 2}};
+  for (const auto& order : orders) {
+    DecodeQueueHandle queue = start_decoding(requests);
+    ASSERT_TRUE(queue);
+    // The background thread first fills its room, so the first take finds it waiting.
+    ASSERT_TRUE(settles_at(queue.get(), 3));
+    auto taking = std::async(std::launch::async, [&] {
+      int decoded = 0;
+      for (const int i : order) decoded += take_decoded(queue.get(), requests[i].path) != nullptr;
+      return decoded;
+    });
+    if (taking.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+      // The hung taker cannot be joined: end the run with the reason.
+      std::fprintf(stderr, "hung taking picture %d first\n", order.front());
+      std::abort();
+    }
+    EXPECT_EQ(taking.get(), 5);
+    EXPECT_EQ(pictures_waiting(queue.get()), 0u);
+  }
 }
 
 }  // namespace

@@ -71,6 +71,38 @@ TEST(DesktopScale, FromXftDpiAndGdkScale) {
   }
 }
 
+struct FitCase {
+  float desktop;
+  ScreenRoom room;
+  FrameExtents frame;
+  float scale;
+};
+
+TEST(ScaleThatFits, LargestQuarterStepWhoseMinimumWindowFitsTheWorkArea) {
+  const FrameExtents openbox{1, 1, 20, 1};
+  const FitCase cases[] = {
+      {2.0f, {2800, 1600}, openbox, 2.0f},   // room enough
+      {2.0f, {1920, 1080}, openbox, 1.25f},  // 1.5 would be 1920 wide plus the borders
+      {2.0f, {1922, 1101}, openbox, 1.5f},   // exactly room for 1.5 with its frame
+      {3.0f, {1920, 1080}, openbox, 1.25f},  // GDK_SCALE=3 on a full HD screen
+      {3.0f, {3840, 2160}, {}, 3.0f},        // no decorations: the whole screen
+      {3.0f, {3840, 2160}, openbox, 2.75f},
+      {1.75f, {2560, 1400}, {0, 0, 30, 0}, 1.75f},  // a panel takes 40 rows: 1260 + 30 still fit
+      {1.75f, {2560, 1280}, {0, 0, 30, 0}, 1.5f},
+      {2.0f, {3000, 1200}, openbox, 1.5f},   // the height decides
+      // Never below 1, even when the minimum does not fit at 1.
+      {2.0f, {1280, 720}, openbox, 1.0f},
+      {1.0f, {1024, 768}, openbox, 1.0f},
+      {1.0f, {800, 600}, {}, 1.0f},
+      // A room of unknown size leaves the desktop's scale.
+      {2.0f, {0, 0}, openbox, 2.0f},
+  };
+  for (const FitCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.desktop << "x in " << c.room.width << "x" << c.room.height);
+    EXPECT_EQ(scale_that_fits(c.desktop, 1280, 720, c.room, c.frame), c.scale);
+  }
+}
+
 TEST(DevicePixels, LogicalLengthsTimesTheScale) {
   EXPECT_EQ(device_pixels(1280, 1.0f), 1280);
   EXPECT_EQ(device_pixels(1280, 2.0f), 2560);
