@@ -77,8 +77,7 @@ std::optional<double> xsettings_dpi(std::span<const std::uint8_t> settings) {
       case kColour:
         if (!r.skip(8)) return std::nullopt;
         break;
-      default:
-        return std::nullopt;  // the sizes of what follows are unknown
+      default: return std::nullopt;  // the sizes of what follows are unknown
     }
   }
   return std::nullopt;

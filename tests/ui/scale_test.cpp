@@ -33,7 +33,8 @@ void expect_sharp(const UiHarness& ui, float scale, const std::string& screen) {
     for (const ImDrawCmd& cmd : list->CmdBuffer) {
       if (cmd.TextureId != ui.font_texture()) continue;
       for (unsigned i = 0; i < cmd.ElemCount; ++i) {
-        const ImDrawVert& v = list->VtxBuffer[static_cast<int>(list->IdxBuffer[static_cast<int>(cmd.IdxOffset + i)] + cmd.VtxOffset)];
+        const ImDrawVert& v =
+            list->VtxBuffer[static_cast<int>(list->IdxBuffer[static_cast<int>(cmd.IdxOffset + i)] + cmd.VtxOffset)];
         if (v.uv.x == white.x && v.uv.y == white.y) continue;  // a plain fill
         ++glyphs;
         EXPECT_TRUE(on_device_pixel(v.pos.x, scale) && on_device_pixel(v.pos.y, scale))
