@@ -22,6 +22,7 @@ int main() {
             remove_tray_files();
             std::fflush(nullptr);
             _exit(0);
-          }};
+          },
+          nullptr};
   run_program({production_check_config(), observer});
 }

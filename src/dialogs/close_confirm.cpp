@@ -33,6 +33,7 @@ void draw_close_confirm(CloseConfirmFields fields, Platform& platform, const Tex
 
   const ImVec2 content_size(g.content_max.x - g.content_min.x, g.content_max.y - g.content_min.y);
   ImGui::SetCursorScreenPos(g.content_min);
+  sharpen_next_window();
   ImGui::BeginChild("close_content", content_size, false,
                     ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
   layout_label(18.0f, kWhite, texts.close_title);

@@ -59,7 +59,9 @@ void paint_dialog_button(ImDrawList* dl, ImVec2 min, ImVec2 max, ImU32 fill, ImU
     const char* line_end = next;
     while (line_end > line && line_end[-1] == ' ') --line_end;
     const float width = text_size(kButtonTextSize, std::string_view(line, static_cast<size_t>(line_end - line))).x;
+    const int first_vertex = dl->VtxBuffer.Size;
     dl->AddText(font, kButtonTextSize, ImVec2(centre.x - width * 0.5f, y), to_straight(text_colour), line, line_end);
+    snap_glyphs(dl, first_vertex);
     y += kButtonTextSize;
     line = next;
     while (line < end && *line == ' ') ++line;

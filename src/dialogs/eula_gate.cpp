@@ -65,6 +65,7 @@ void draw_eula_gate(EulaGateFields gate, Platform& platform, const TextSet& text
   // 3-4. Title, prompt and the agreement in its scroll area.
   const ImVec2 content_size(g.content_max.x - g.content_min.x, g.content_max.y - g.content_min.y);
   ImGui::SetCursorScreenPos(g.content_min);
+  sharpen_next_window();
   ImGui::BeginChild("eula_content", content_size, false,
                     ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
   layout_label(20.0f, kWhite, texts.eula_title);

@@ -86,7 +86,13 @@ bool draw_language_selector(LanguageChoice choice, ImVec2 at, std::string_view i
   if (flag_button.hovered) {
     const std::string name(language_name(choice.language));
     note_text(name, ImGui::GetIO().MousePos, ImGui::GetFontSize(), kWhite);
-    ImGui::SetTooltip("%s", name.c_str());
+    sharpen_next_window();
+    ImGui::BeginTooltip();
+    ImDrawList* tip = ImGui::GetWindowDrawList();
+    const int first_vertex = tip->VtxBuffer.Size;
+    ImGui::TextUnformatted(name.c_str());
+    snap_glyphs(tip, first_vertex);
+    ImGui::EndTooltip();
   }
 
   // 4-5: the button toggles the pop-up; closing it draws nothing this frame.
@@ -129,6 +135,7 @@ bool draw_language_selector(LanguageChoice choice, ImVec2 at, std::string_view i
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0.0f, kPopupRowSpacing));
   ImGui::PushStyleColor(ImGuiCol_WindowBg, to_straight(kPopupFill));
   const std::string popup_id = "language_popup##" + salt;
+  sharpen_next_window();
   ImGui::Begin(popup_id.c_str(), nullptr,
                ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                    ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoScrollWithMouse);
@@ -155,7 +162,9 @@ bool draw_language_selector(LanguageChoice choice, ImVec2 at, std::string_view i
     ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0.5f, 0.5f));
     const std::string name(language_name(row));
     note_text(name, ImGui::GetCursorScreenPos(), kRowTextSize, kWhite);
+    const int first_vertex = pdl->VtxBuffer.Size;
     const bool picked = ImGui::Selectable(name.c_str(), choice.language == row, 0, selectable_size);
+    snap_glyphs(pdl, first_vertex);
     const Interaction item = toolkit_item({name.c_str(), Role::MenuItem, name, {}, {}, true,
                                            kCheckable | (choice.language == row ? kChecked : 0u)},
                                           picked);

@@ -186,7 +186,7 @@ void draw_game_page(const std::vector<GameEntry>& games, std::size_t selected_ga
   }
 
   // Separator and the AI-assistance label.
-  dl->AddLine(page.separator_from, page.separator_to, kSeparator, 1.0f);
+  hairline(dl, page.separator_from, page.separator_to, kSeparator);
   {
     const float row_middle = page.ai_row_middle;
     float text_left = page.ai_text_left_without_label;

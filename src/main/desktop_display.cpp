@@ -95,4 +95,9 @@ void use_logical_pixels(ImGuiIO& io, float scale) {
   if (ImGui::IsMousePosValid(&io.MousePos)) io.MousePos = ImVec2(io.MousePos.x / scale, io.MousePos.y / scale);
 }
 
+float dpi_scale(double dpi, std::optional<std::string_view> gdk_scale) {
+  if (gdk_scale && !gdk_scale->empty()) return desktop_scale({}, gdk_scale);
+  return std::isfinite(dpi) && dpi > 0.0 ? held(dpi / kBaseDpi) : 1.0f;
+}
+
 }  // namespace orvane

@@ -54,4 +54,9 @@ int device_pixels(int logical, float scale);
 // the framebuffer scale carrying the difference. Nothing changes at 1.
 void use_logical_pixels(ImGuiIO& io, float scale);
 
+// The scale for a desktop's dots per inch as its settings daemon publishes
+// them (XSETTINGS Xft/DPI), with GDK_SCALE winning and the same rounding
+// and limits as desktop_scale.
+float dpi_scale(double dpi, std::optional<std::string_view> gdk_scale);
+
 }  // namespace orvane

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -30,6 +31,7 @@
 #include "main/desktop_display.h"
 #include "main/focus_input.h"
 #include "main/gl_textures.h"
+#include "main/xsettings.h"
 #include "shell/decoded_images.h"
 #include "shell/display_lost.h"
 #include "shell/fonts.h"
@@ -377,6 +379,14 @@ void set_window_icon(SDL_Window* window, const std::optional<SDL_SysWMinfo>& inf
   }
 }
 
+// The scale an X11 desktop publishes in its resource string (Xft.dpi),
+// unless GDK_SCALE says otherwise.
+float x11_scale_from(const char* resources) {
+  std::optional<std::string_view> gdk_scale;
+  if (const char* value = std::getenv("GDK_SCALE")) gdk_scale = value;
+  return desktop_scale(resources ? resources : "", gdk_scale);
+}
+
 // One CARDINAL array property of a window; empty when it is not there.
 std::vector<long> cardinals(Display* display, Window window, const char* name) {
   Atom type = None;
@@ -455,20 +465,129 @@ FrameExtents x11_frame_extents(Display* display) {
 float x11_desktop_scale(int min_width, int min_height) {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (!driver || std::strcmp(driver, "x11") != 0) return 1.0f;
-  std::optional<std::string_view> gdk_scale;
-  if (const char* value = std::getenv("GDK_SCALE")) gdk_scale = value;
   Display* display = XOpenDisplay(nullptr);
-  if (!display) return desktop_scale({}, gdk_scale);
+  if (!display) return x11_scale_from(nullptr);
   // Read by Xlib from RESOURCE_MANAGER when the connection opened; null when
   // nobody set any resources.
-  const char* resources = XResourceManagerString(display);
-  float scale = desktop_scale(resources ? resources : "", gdk_scale);
+  float scale = x11_scale_from(XResourceManagerString(display));
   // At 1 there is nothing lower to choose, and no need to ask.
   if (scale > 1.0f)
     scale = scale_that_fits(scale, min_width, min_height, x11_work_area(display), x11_frame_extents(display));
   XCloseDisplay(display);
   return scale;
 }
+
+// Notices when the X11 desktop's scale changes while the launcher runs, from
+// either place a desktop publishes it: the root window's RESOURCE_MANAGER
+// (Xft.dpi, rewritten by a settings daemon or xrdb) and the XSETTINGS
+// daemon's Xft/DPI (a property on the window that owns the screen's
+// _XSETTINGS_S<n> selection; a new daemon announces itself with a MANAGER
+// message to the root window). Whichever changed last gives the scale,
+// lowered as at start-up until the minimum window with its frame fits the
+// work area. SDL hands the X events on as window-system events.
+class X11ScaleWatch {
+ public:
+  X11ScaleWatch(const std::optional<SDL_SysWMinfo>& info, const WindowOptions& options) : options_(options) {
+    if (!info || info->subsystem != SDL_SYSWM_X11) return;
+    display_ = info->info.x11.display;
+    window_ = info->info.x11.window;
+    root_ = DefaultRootWindow(display_);
+    const std::string selection = "_XSETTINGS_S" + std::to_string(DefaultScreen(display_));
+    settings_selection_ = XInternAtom(display_, selection.c_str(), False);
+    settings_ = XInternAtom(display_, "_XSETTINGS_SETTINGS", False);
+    manager_ = XInternAtom(display_, "MANAGER", False);
+    add_events(root_, PropertyChangeMask | StructureNotifyMask);
+    watch_settings_owner();
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  }
+
+  // The desktop's scale, when `event` says it was published anew.
+  std::optional<float> changed(const SDL_Event& event) {
+    if (!display_ || event.type != SDL_SYSWMEVENT || event.syswm.msg->subsystem != SDL_SYSWM_X11) return std::nullopt;
+    const XEvent& x = event.syswm.msg->msg.x11.event;
+    if (x.type == PropertyNotify && x.xproperty.window == root_ && x.xproperty.atom == XA_RESOURCE_MANAGER) {
+      const std::string resources = property(root_, XA_RESOURCE_MANAGER, XA_STRING);
+      return fitted(x11_scale_from(resources.c_str()));
+    }
+    const bool new_daemon = x.type == ClientMessage && x.xclient.window == root_ &&
+                            x.xclient.message_type == manager_ &&
+                            static_cast<Atom>(x.xclient.data.l[1]) == settings_selection_;
+    const bool new_settings = x.type == PropertyNotify && settings_owner_ != None &&
+                              x.xproperty.window == settings_owner_ && x.xproperty.atom == settings_;
+    if (new_daemon) watch_settings_owner();
+    if (!new_daemon && !new_settings) return std::nullopt;
+    const auto scale = settings_scale();
+    if (!scale) return std::nullopt;
+    return fitted(*scale);
+  }
+
+ private:
+  // The window manager has put the size of our window's frame on it.
+  float fitted(float scale) {
+    if (scale <= 1.0f) return scale;
+    const std::vector<long> frame = cardinals(display_, window_, "_NET_FRAME_EXTENTS");
+    FrameExtents extents;
+    if (frame.size() == 4)
+      extents = {static_cast<int>(frame[0]), static_cast<int>(frame[1]), static_cast<int>(frame[2]),
+                 static_cast<int>(frame[3])};
+    return scale_that_fits(scale, options_.min_width, options_.min_height, x11_work_area(display_), extents);
+  }
+
+  // Adds to what this connection already asks of `window` (SDL may ask
+  // for events of the root too). The window may be gone by then (a daemon
+  // that just quit): the error that brings is ignored.
+  void add_events(Window window, long mask) {
+    XSync(display_, False);
+    const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    XWindowAttributes attributes;
+    const long current = XGetWindowAttributes(display_, window, &attributes) ? attributes.your_event_mask : 0;
+    XSelectInput(display_, window, current | mask);
+    XSync(display_, False);
+    XSetErrorHandler(previous);
+  }
+
+  void watch_settings_owner() {
+    settings_owner_ = XGetSelectionOwner(display_, settings_selection_);
+    if (settings_owner_ != None) add_events(settings_owner_, PropertyChangeMask);
+  }
+
+  // The scale from the daemon's Xft/DPI; none without a daemon or the value.
+  std::optional<float> settings_scale() {
+    if (settings_owner_ == None) return std::nullopt;
+    const std::string bytes = property(settings_owner_, settings_, AnyPropertyType);
+    const auto dpi = xsettings_dpi(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    if (!dpi) return std::nullopt;
+    std::optional<std::string_view> gdk_scale;
+    if (const char* value = std::getenv("GDK_SCALE")) gdk_scale = value;
+    return dpi_scale(*dpi, gdk_scale);
+  }
+
+  // An 8-bit property's bytes; empty when it is missing or the window gone.
+  std::string property(Window window, Atom name, Atom type) {
+    Atom actual = None;
+    int format = 0;
+    unsigned long items = 0, left = 0;
+    unsigned char* data = nullptr;
+    XSync(display_, False);
+    const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    // Settings are small; a megabyte is far more than any desktop sets.
+    const bool read = XGetWindowProperty(display_, window, name, 0, 1L << 18, False, type, &actual, &format, &items,
+                                         &left, &data) == Success;
+    XSetErrorHandler(previous);
+    std::string bytes = read && data && format == 8 ? std::string(reinterpret_cast<char*>(data), items) : "";
+    if (data) XFree(data);
+    return bytes;
+  }
+
+  const WindowOptions& options_;
+  Display* display_ = nullptr;
+  Window window_ = None;
+  Window root_ = None;
+  Atom settings_selection_ = None;
+  Atom settings_ = None;
+  Atom manager_ = None;
+  Window settings_owner_ = None;
+};
 
 // SDL marks every new X11 window with a position of its own choosing (the
 // screen's centre, as if the user had asked for it); the window manager
@@ -581,11 +700,15 @@ struct TurnInput {
 
 class EventLoop {
  public:
-  EventLoop(SDL_Window* window, DisplayConnection display, float x11_scale, SdlPlatform& platform,
+  EventLoop(SDL_Window* window, DisplayConnection display, float x11_scale, float font_scale,
+            const WindowOptions& options, X11ScaleWatch& scale_watch, SdlPlatform& platform,
             const LoopServices& services, const LoopObserver& observer)
       : window_(window),
         display_(display),
         x11_scale_(x11_scale),
+        font_scale_(font_scale),
+        options_(options),
+        scale_watch_(scale_watch),
         platform_(platform),
         services_(services),
         observer_(observer) {}
@@ -605,7 +728,7 @@ class EventLoop {
       const bool drawing = was_visible && !quiet;
       // A frame asks SDL for the window and the pointer; commands change the window.
       display_talked_ = display_talked_ || drawing;
-      run_frame(frame, input, drawing, x11_scale_);
+      run_frame(frame, input, drawing);
       // A run that asked for a frame at once gets a drawn one: what it
       // changed (a tray click, a reader's click) is drawn then.
       if (was_visible && platform_.wants_frame_now()) frames_owed_ = std::max(frames_owed_, 1);
@@ -671,6 +794,10 @@ class EventLoop {
     display_talked_ = false;
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+      if (event.type == SDL_SYSWMEVENT) {
+        if (const auto scale = scale_watch_.changed(event)) follow_x11_scale(*scale);
+        continue;
+      }
       display_talked_ = true;  // answering input talks to the display
       ImGui_ImplSDL2_ProcessEvent(&event);
       controllers_.handle(event, Clock::now());
@@ -722,10 +849,47 @@ class EventLoop {
     return true;
   }
 
-  void run_frame(const FrameRoutine& frame, const TurnInput& input, bool drawing, float x11_scale) {
+  // The X11 desktop's scale changed: the window keeps its size in logical
+  // pixels (and its minimum), so it grows or shrinks in device pixels, and
+  // the next frame draws at the new scale.
+  void follow_x11_scale(float scale) {
+    if (scale == x11_scale_) return;
+    int device_w = 0, device_h = 0;
+    SDL_GetWindowSize(window_, &device_w, &device_h);
+    const int logical_w = static_cast<int>(std::lround(device_w / x11_scale_));
+    const int logical_h = static_cast<int>(std::lround(device_h / x11_scale_));
+    x11_scale_ = scale;
+    SDL_SetWindowMinimumSize(window_, device_pixels(options_.min_width, scale), device_pixels(options_.min_height, scale));
+    SDL_SetWindowSize(window_, device_pixels(logical_w, scale), device_pixels(logical_h, scale));
+    platform_.mark_exposed();
+    frames_owed_ = std::max(frames_owed_, 1);
+  }
+
+  // The fonts are rasterised for the scale the window is drawn at: when it
+  // changes (the X11 desktop's scale, or on Wayland the output's, when the
+  // compositor changes it or the window moves to another output), they are
+  // made again, and only then.
+  void follow_pixel_scale() {
+    int window_w = 0, window_h = 0, drawable_w = 0, drawable_h = 0;
+    SDL_GetWindowSize(window_, &window_w, &window_h);
+    SDL_GL_GetDrawableSize(window_, &drawable_w, &drawable_h);
+    if (window_w <= 0 || drawable_w <= 0) return;
+    const float scale = x11_scale_ * static_cast<float>(drawable_w) / static_cast<float>(window_w);
+    if (scale == font_scale_) return;
+    font_scale_ = scale;
+    ImGuiIO& io = ImGui::GetIO();
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    build_font_atlas(*io.Fonts, scale);
+    use_fonts(io, scale);
+    ImGui_ImplOpenGL3_CreateFontsTexture();
+    if (observer_.fonts_built) observer_.fonts_built(scale);
+  }
+
+  void run_frame(const FrameRoutine& frame, const TurnInput& input, bool drawing) {
     platform_.begin_frame(input.close_requested, drawing);
     if (drawing) {
       ImGuiIO& io = ImGui::GetIO();
+      follow_pixel_scale();
       ImGui_ImplOpenGL3_NewFrame();
       // The renderer has its copy of the font pixels now.
       if (io.Fonts->TexPixelsRGBA32) io.Fonts->ClearTexData();
@@ -735,7 +899,7 @@ class EventLoop {
       // synthetic or remote input; the events are always right.
       if (pointer_) io.MousePos = *pointer_;
       // On X11 the window's size and the pointer come in device pixels.
-      use_logical_pixels(io, x11_scale);
+      use_logical_pixels(io, x11_scale_);
       ImGui::NewFrame();
       frame(platform_);
       ImGui::Render();
@@ -776,6 +940,9 @@ class EventLoop {
   SDL_Window* window_;
   DisplayConnection display_;
   float x11_scale_;
+  float font_scale_;
+  const WindowOptions& options_;
+  X11ScaleWatch& scale_watch_;
   SdlPlatform& platform_;
   const LoopServices& services_;
   const LoopObserver& observer_;
@@ -894,7 +1061,10 @@ int run_launcher(const WindowOptions& options, const LoopServices& services, con
   // The tray's toolkit installs its own display-loss handler when it starts;
   // ours replaces it, so the message is written and the files removed.
   if (system && system->subsystem == SDL_SYSWM_X11) XSetIOErrorHandler(&on_display_lost);
-  EventLoop(window.get(), display_connection(system), x11_scale, platform, services, observer).run(frame);
+  X11ScaleWatch scale_watch(system, options);
+  EventLoop(window.get(), display_connection(system), x11_scale, pixel_scale, options, scale_watch, platform, services,
+            observer)
+      .run(frame);
 
   // The application goes while its textures can still be released.
   frame = nullptr;

@@ -53,6 +53,7 @@ struct LoopServices {
 struct LoopObserver {
   std::function<void(std::uint64_t frame)> frame_ran;        // after every run of the frame routine
   std::function<void(std::uint64_t frame)> frame_presented;  // after that frame was swapped to the screen
+  std::function<void(float scale)> fonts_built;  // after the fonts were made again for a new scale
 };
 
 // Opens the window, creates the application and runs frames until the

@@ -26,6 +26,7 @@ void begin_panel(const char* id, ImVec2 pos, ImVec2 size, ImU32 fill) {
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
   ImGui::PushStyleColor(ImGuiCol_WindowBg, to_straight(fill));
+  sharpen_next_window();
   ImGui::Begin(id, nullptr, kPanelFlags | ((fill >> IM_COL32_A_SHIFT) == 0 ? ImGuiWindowFlags_NoBackground : 0));
   ImGui::PopStyleColor();
   ImGui::PopStyleVar(3);
@@ -34,7 +35,7 @@ void begin_panel(const char* id, ImVec2 pos, ImVec2 size, ImU32 fill) {
 void end_panel() { ImGui::End(); }
 
 void panel_separator(ImVec2 from, ImVec2 to) {
-  ImGui::GetWindowDrawList()->AddLine(from, to, rgba(60, 60, 60), 1.0f);
+  hairline(ImGui::GetWindowDrawList(), from, to, rgba(60, 60, 60));
 }
 
 void add_space(float px) {
@@ -75,6 +76,7 @@ void begin_scroll_area(const char* id, ImVec2 size, bool scrollbar) {
   ImGui::PushStyleColor(ImGuiCol_ScrollbarGrab, with_opacity(kHandle, handle));
   ImGui::PushStyleColor(ImGuiCol_ScrollbarGrabHovered, with_opacity(kHandle, handle));
   ImGui::PushStyleColor(ImGuiCol_ScrollbarGrabActive, with_opacity(kHandle, handle));
+  sharpen_next_window();
   ImGui::BeginChild(id, size, false,
                     ImGuiWindowFlags_NoBackground | (scrollbar ? ImGuiWindowFlags_AlwaysVerticalScrollbar
                                                                : ImGuiWindowFlags_NoScrollbar));

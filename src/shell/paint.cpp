@@ -3,6 +3,8 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstddef>
 
 #include "shell/fonts.h"
@@ -32,6 +34,77 @@ ImU32 to_straight(ImU32 c) {
   return IM_COL32(channel(IM_COL32_R_SHIFT), channel(IM_COL32_G_SHIFT), channel(IM_COL32_B_SHIFT), a);
 }
 
+float device_pixel() {
+  const float scale = ImGui::GetIO().DisplayFramebufferScale.x;
+  return scale > 0.0f ? 1.0f / scale : 1.0f;
+}
+
+namespace {
+// Runs inside Begin, after the window's draw list was reset and before
+// anything is drawn into it; the window is already on the stack.
+void fringe_of_one_device_pixel(ImGuiSizeCallbackData*) {
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  if (!g.CurrentWindowStack.empty()) g.CurrentWindowStack.back().Window->DrawList->_FringeScale = device_pixel();
+}
+}  // namespace
+
+void sharpen_next_window() {
+  ImGui::SetNextWindowSizeConstraints(ImVec2(0.0f, 0.0f), ImVec2(FLT_MAX, FLT_MAX), &fringe_of_one_device_pixel);
+}
+
+void hairline(ImDrawList* dl, ImVec2 from, ImVec2 to, ImU32 c) {
+  const float scale = ImGui::GetIO().DisplayFramebufferScale.x;
+  if (scale == 1.0f || (from.x != to.x && from.y != to.y)) {
+    dl->AddLine(from, to, to_straight(c), 1.0f);
+    return;
+  }
+  // At 1x the line is a thin textured stroke centred half a pixel past its
+  // ends' coordinate: a pixel whose centre lies d away from that centre line
+  // gets 1 - d of the colour, and along the line the pixels from the first
+  // end's (rounded up) to the second end's are covered. The same pixels,
+  // each a block of device pixels now, get the same share.
+  const bool horizontal = from.y == to.y;
+  const float across = (horizontal ? from.y : from.x) + 0.5f;
+  const float a = std::ceil(std::min(horizontal ? from.x : from.y, horizontal ? to.x : to.y));
+  const float b = std::ceil(std::max(horizontal ? from.x : from.y, horizontal ? to.x : to.y));
+  const ImU32 straight = to_straight(c);
+  const float alpha = static_cast<float>((straight >> IM_COL32_A_SHIFT) & 0xFF);
+  for (float row = std::floor(across - 1.0f); row <= across; row += 1.0f) {
+    const float share = 1.0f - std::fabs(row + 0.5f - across);
+    if (share <= 0.0f) continue;
+    const auto level = static_cast<ImU32>(alpha * share + 0.5f);
+    const ImU32 colour = (straight & ~IM_COL32_A_MASK) | (level << IM_COL32_A_SHIFT);
+    if (horizontal)
+      dl->AddRectFilled(ImVec2(a, row), ImVec2(b, row + 1.0f), colour);
+    else
+      dl->AddRectFilled(ImVec2(row, a), ImVec2(row + 1.0f, b), colour);
+  }
+}
+
+void snap_glyphs(ImDrawList* dl, int first_vertex) {
+  const float scale = ImGui::GetIO().DisplayFramebufferScale.x;
+  if (scale == 1.0f || scale <= 0.0f) return;
+  const ImVec2 white = dl->_Data->TexUvWhitePixel;
+  const auto on_device_pixel = [scale](float v) { return std::round(v * scale) / scale - v; };
+  // A glyph is one quad of four vertices, corners in the order top left,
+  // top right, bottom right, bottom left, textured from the font.
+  for (int i = first_vertex; i + 4 <= dl->VtxBuffer.Size;) {
+    ImDrawVert* q = dl->VtxBuffer.Data + i;
+    const bool glyph = q[0].pos.y == q[1].pos.y && q[1].pos.x == q[2].pos.x && q[2].pos.y == q[3].pos.y &&
+                       q[3].pos.x == q[0].pos.x && (q[0].uv.x != white.x || q[0].uv.y != white.y);
+    if (!glyph) {
+      ++i;
+      continue;
+    }
+    const ImVec2 move(on_device_pixel(q[0].pos.x), on_device_pixel(q[0].pos.y));
+    for (int k = 0; k < 4; ++k) {
+      q[k].pos.x += move.x;
+      q[k].pos.y += move.y;
+    }
+    i += 4;
+  }
+}
+
 void fill_rect(ImDrawList* dl, ImVec2 min, ImVec2 max, ImU32 c, float rounding) {
   dl->AddRectFilled(min, max, to_straight(c), rounding);
 }
@@ -49,7 +122,9 @@ ImVec2 text_size(float px, std::string_view text, float wrap_width) {
 
 void draw_text(ImDrawList* dl, float px, ImVec2 pos, ImU32 c, std::string_view text, float wrap_width) {
   note_text(text, pos, px, c);
+  const int first = dl->VtxBuffer.Size;
   dl->AddText(font_for(px), px, pos, to_straight(c), text.data(), text.data() + text.size(), wrap_width);
+  snap_glyphs(dl, first);
 }
 
 namespace {
@@ -107,7 +182,10 @@ void layout_label(float px, ImU32 c, std::string_view text, float wrap_width) {
   note_text(text, ImGui::GetCursorScreenPos(), px, c);
   ImGui::PushStyleColor(ImGuiCol_Text, to_straight(c));
   if (wrap) ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wrap_width);
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const int first = dl->VtxBuffer.Size;
   ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  snap_glyphs(dl, first);
   if (wrap) ImGui::PopTextWrapPos();
   ImGui::PopStyleColor();
   if (scale != 1.0f) ImGui::SetWindowFontScale(1.0f);

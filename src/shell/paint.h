@@ -26,6 +26,33 @@ ImU32 to_straight(ImU32 premultiplied);
 
 void fill_rect(ImDrawList* dl, ImVec2 min, ImVec2 max, ImU32 premultiplied, float rounding = 0.0f);
 
+// One device pixel in logical pixels: 1 at 1x, 0.5 at 2x, 0.8 at 1.25x.
+float device_pixel();
+
+// Makes the window begun next draw its anti-aliased edges over one device
+// pixel, as at 1x. ImGui resets every draw list's fringe to one logical
+// pixel when its window begins (two device pixels at 2x, which smears
+// 1 px strokes and hard edges), and draws the window's own background,
+// scroll bar and border before Begin returns: so the fringe is set from
+// inside Begin, through its size-constraint callback (which also rounds the
+// window's size down to whole logical pixels). Call right before Begin,
+// BeginChild or SetTooltip.
+void sharpen_next_window();
+
+// A 1 px horizontal or vertical line from `from` to `to`, placed as ImGui's
+// AddLine places it (half a pixel right and down). At scales other than 1
+// it covers every device pixel of a 1x pixel as much as the 1x line covers
+// that pixel, so the line looks the same, only finer.
+void hairline(ImDrawList* dl, ImVec2 from, ImVec2 to, ImU32 premultiplied);
+
+// Moves every glyph drawn into `dl` since vertex `first_vertex` onto whole
+// device pixels. Glyphs are rasterised at the device scale and placed on
+// whole logical pixels, which at a fractional scale fall between device
+// pixels and blur the text; at whole scales nothing moves. The text helpers
+// below call it; a widget that draws its own label (a button, a
+// selectable) is followed by a call with the vertex count from before it.
+void snap_glyphs(ImDrawList* dl, int first_vertex);
+
 // An outline of `width` lying wholly outside [min, max].
 void stroke_outside(ImDrawList* dl, ImVec2 min, ImVec2 max, ImU32 premultiplied, float rounding, float width);
 

@@ -56,7 +56,9 @@ void draw_update_banner(Platform& platform, std::string_view update_available, s
 
   ImGui::SetCursorScreenPos(ImVec2(p.x + kLeftGap + ls.x + kItemSpacing, middle - bs.y * 0.5f));
   note_text(button, ImGui::GetCursorScreenPos(), ImGui::GetFontSize(), kTextOnAccent);
+  const int first_vertex = ImGui::GetWindowDrawList()->VtxBuffer.Size;
   const bool pressed = ImGui::Button(button.c_str());
+  snap_glyphs(ImGui::GetWindowDrawList(), first_vertex);
   const Interaction download = toolkit_item({"", Role::PushButton, download_button, {}, {}, true, 0,
                                              ImGui::GetStyle().FrameRounding},
                                             pressed);

@@ -1,6 +1,7 @@
 // The end-to-end build of the launcher. It announces every run of the frame
 // routine and every presented frame on standard output ("frame N",
-// "presented N"), so tests wait for a fresh frame instead of sleeping. It asks
+// "presented N"), so tests wait for a fresh frame instead of sleeping, and
+// each time it makes its fonts again for a new scale ("fonts S"). It asks
 // the version service the test hands it at run time:
 //   ORVANE_E2E_UPDATE_SERVICE  its address (https://localhost:PORT/t/e2e);
 //                              unset or empty: no update check is made
@@ -60,7 +61,11 @@ int main() {
                       announce_description();
                       announce("frame", frame);
                     },
-                    [](std::uint64_t frame) { announce("presented", frame); }};
+                    [](std::uint64_t frame) { announce("presented", frame); },
+                    [](float scale) {
+                      std::printf("fonts %g\n", static_cast<double>(scale));
+                      std::fflush(stdout);
+                    }};
   orvane::describer().set_reader_attached(true);
   orvane::start_virtual_controller();
   orvane::run_program(parts);

@@ -49,7 +49,9 @@ enum class WithTray { Yes, No };
 
 class AppFixture {
  public:
-  explicit AppFixture(bool accepted, ImVec2 display = ImVec2(1280, 720), WithTray tray = WithTray::Yes) : ui(display) {
+  explicit AppFixture(bool accepted, ImVec2 display = ImVec2(1280, 720), WithTray tray = WithTray::Yes,
+                      float scale = 1.0f)
+      : ui(display, scale) {
     CreationServices services;
     services.build_tray = [this, tray](const std::vector<GameEntry>&, DecodeQueue*) -> std::unique_ptr<TrayIcon> {
       if (tray == WithTray::No) return nullptr;

@@ -17,14 +17,16 @@ namespace {
 
 constexpr std::intptr_t kFontTextureId = 1;
 
-// One atlas for the whole test run: FreeType rasterises the fonts once.
-ImFontAtlas& shared_atlas() {
-  static ImFontAtlas* atlas = [] {
-    auto* a = new ImFontAtlas();
-    build_font_atlas(*a, 1.0f);
-    a->SetTexID(reinterpret_cast<ImTextureID>(kFontTextureId));
-    return a;
-  }();
+// One atlas per scale for the whole test run: FreeType rasterises the fonts
+// once.
+ImFontAtlas& shared_atlas(float scale) {
+  static std::map<float, ImFontAtlas*> atlases;
+  ImFontAtlas*& atlas = atlases[scale];
+  if (!atlas) {
+    atlas = new ImFontAtlas();
+    build_font_atlas(*atlas, scale);
+    atlas->SetTexID(reinterpret_cast<ImTextureID>(kFontTextureId));
+  }
   return *atlas;
 }
 
@@ -41,14 +43,14 @@ std::optional<ImTextureID> FakePlatform::upload_texture(const std::string& name,
 
 void FakePlatform::release_texture(ImTextureID id) { live.erase(reinterpret_cast<std::intptr_t>(id)); }
 
-UiHarness::UiHarness(ImVec2 display) : display_(display) {
-  ImFontAtlas& atlas = shared_atlas();
+UiHarness::UiHarness(ImVec2 display, float scale) : display_(display), scale_(scale) {
+  ImFontAtlas& atlas = shared_atlas(scale);
   ctx_ = ImGui::CreateContext(&atlas);
   ImGui::SetCurrentContext(ctx_);
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
-  use_fonts(io, 1.0f);
+  use_fonts(io, scale);
   describer().reset();  // the program's one describer starts afresh for each test
   ImGui::StyleColorsDark();
   ImGui::GetStyle().ItemSpacing = ImVec2(8.0f, 3.0f);
@@ -69,6 +71,7 @@ void UiHarness::frame(const std::function<void()>& body) {
   ImGui::SetCurrentContext(ctx_);
   ImGuiIO& io = ImGui::GetIO();
   io.DisplaySize = display_;
+  io.DisplayFramebufferScale = ImVec2(scale_, scale_);
   io.DeltaTime = 1.0f / 60.0f;
   io.MousePos = mouse_;
   io.MouseDown[0] = mouse_down_;

@@ -96,7 +96,9 @@ struct Text {
 
 class UiHarness {
  public:
-  explicit UiHarness(ImVec2 display = ImVec2(1280, 720));
+  // `scale`: device pixels per logical pixel, with the fonts rasterised for
+  // it, as on a HiDPI screen.
+  explicit UiHarness(ImVec2 display = ImVec2(1280, 720), float scale = 1.0f);
   ~UiHarness();
   UiHarness(const UiHarness&) = delete;
   UiHarness& operator=(const UiHarness&) = delete;
@@ -133,6 +135,7 @@ class UiHarness {
  private:
   ImGuiContext* ctx_;
   ImVec2 display_;
+  float scale_;
   ImVec2 mouse_{-FLT_MAX, -FLT_MAX};
   bool mouse_down_ = false;
   float wheel_ = 0.0f;
