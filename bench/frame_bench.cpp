@@ -1,6 +1,7 @@
 // Cost of one frame routine call for the main view, headless.
 #include <benchmark/benchmark.h>
 
+#include "accessibility/atspi_model.h"
 #include "main/launcher_app.h"
 #include "shell/frame_description.h"
 #include "support/ui_fixture.h"
@@ -42,6 +43,64 @@ BENCHMARK(BM_MainViewFrame)->Arg(0)->Arg(1)->ArgName("reader")->Unit(benchmark::
 
 void BM_GateFrame(benchmark::State& state) { run_frames(state, false); }
 BENCHMARK(BM_GateFrame)->Arg(0)->Arg(1)->ArgName("reader")->Unit(benchmark::kMicrosecond);
+
+// The same frame with a screen reader attached, at its dearest: every
+// widget records its name, and the description changes every frame (the
+// focus moves back and forth), so the GUI thread copies the whole tree for
+// the accessibility bridge each time. An unchanged frame only compares the
+// description's fingerprint.
+void BM_MainViewFrameWithReader(benchmark::State& state) {
+  UiHarness ui(ImVec2(1280, 720));
+  FakePlatform platform;
+  orvane::CreationServices services;
+  services.read_acceptance = [] { return true; };
+  auto app = orvane::create_launcher_app(platform, services);
+  orvane::FrameDescriber& describer = orvane::describer();
+  describer.set_reader_attached(true);
+  ui.move_to(ImVec2(640, 300));
+  for (int i = 0; i < 3; ++i) ui.frame([&] { orvane::update(*app, platform); });
+  ImGuiIO& io = ImGui::GetIO();
+  std::size_t widgets = 0;
+  for (auto _ : state) {
+    describer.post_nav(orvane::NavCommand::Next);
+    io.DisplaySize = ImVec2(1280, 720);
+    io.DeltaTime = 0.25f;
+    ImGui::NewFrame();
+    orvane::update(*app, platform);
+    ImGui::Render();
+    orvane::AccessibleTree tree = orvane::accessible_tree(describer.last_frame(), {0, 0, 1280, 720, 1.0f, true});
+    widgets = tree.widgets.size();
+    benchmark::DoNotOptimize(tree);
+  }
+  state.counters["widgets"] = static_cast<double>(widgets);
+}
+BENCHMARK(BM_MainViewFrameWithReader)->Unit(benchmark::kMicrosecond);
+
+// The bridge thread's share when a frame changed: the tree indexed, and
+// what changed worked out (here the focus moved). It runs beside the GUI
+// thread, never in its frame.
+void BM_BridgeTakesAChangedTree(benchmark::State& state) {
+  UiHarness ui(ImVec2(1280, 720));
+  FakePlatform platform;
+  orvane::CreationServices services;
+  services.read_acceptance = [] { return true; };
+  auto app = orvane::create_launcher_app(platform, services);
+  orvane::FrameDescriber& describer = orvane::describer();
+  describer.set_reader_attached(true);
+  for (int i = 0; i < 3; ++i) ui.frame([&] { orvane::update(*app, platform); });
+  const orvane::WindowPlacement placement{0, 0, 1280, 720, 1.0f, true};
+  const orvane::AccessibleTree before = orvane::accessible_tree(describer.last_frame(), placement);
+  describer.post_nav(orvane::NavCommand::Next);
+  ui.frame([&] { orvane::update(*app, platform); });
+  const orvane::AccessibleTree after = orvane::accessible_tree(describer.last_frame(), placement);
+  const orvane::atspi::TreeIndex old_index(before);
+  for (auto _ : state) {
+    orvane::atspi::TreeIndex index(after);
+    auto events = orvane::atspi::tree_events(old_index, index);
+    benchmark::DoNotOptimize(events);
+  }
+}
+BENCHMARK(BM_BridgeTakesAChangedTree)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -7,6 +7,12 @@ from alternating runs in one invocation. Called by bench/run-benchmarks.sh.
         CPU and wake-ups, shown and hidden; tray click to window shown; the
         texture and frame benchmarks.
 
+    run_benchmarks.py BUILD ROUNDS --idle-compare NAME=[reader][@BINARY] ...
+        the product binary's idle CPU and wake-ups in the main view (10 s a
+        run) for several builds, alternating; "reader" switches the session's
+        org.a11y.Status IsEnabled on for that variant, as a screen reader
+        does, so the launcher exports its tree on the accessibility bus.
+
     run_benchmarks.py BUILD RUNS --compare NAME=[VAR=VALUE,...][@BINARY] ...
         the first-frame build under several variants (environment settings
         such as GLIBC_TUNABLES, or another build of it), alternating, with the
@@ -410,9 +416,50 @@ def compare(build, runs, variants):
         print("  %-36s" % phase + "".join(cells))
 
 
+def set_a11y_status(desktop, enabled):
+    subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                    "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", "string:IsEnabled",
+                    "variant:boolean:" + ("true" if enabled else "false")],
+                   env=desktop.env, check=True, capture_output=True, timeout=30)
+
+
+def idle_compare(build, rounds, variants):
+    print_machine()
+    parsed = []
+    for text in variants:
+        name, _, rest = text.partition("=")
+        flags, _, binary = rest.partition("@")
+        parsed.append((name, flags == "reader", binary or os.path.join(build, "orvane-studio-launcher")))
+    results = {name: [] for name, _, _ in parsed}
+    with Desktop(dbus=True) as desktop, TrayHost(desktop):
+        desktop.write_marker()
+        for _ in range(rounds):
+            for name, reader, binary in parsed:
+                set_a11y_status(desktop, reader)
+                with desktop.start(binary) as launcher:
+                    launcher.wait_window()
+                    launcher.hover(5, 700)
+                    time.sleep(2)
+                    results[name].append(idle(launcher.proc.pid))
+        set_a11y_status(desktop, False)
+    print("idle in the main view, untouched, 10 s a run; %d alternating runs each, medians (min-max)" % rounds)
+    for name, reader, binary in parsed:
+        cpu = [r[0] * 10 for r in results[name]]
+        main_wakes = [r[1] for r in results[name]]
+        all_wakes = [r[2] for r in results[name]]
+        print("  %-10s %s%s" % (name, os.path.relpath(binary), " (screen reader on)" if reader else ""))
+        print("    CPU %.2f %% of one core (%.2f-%.2f); wake-ups %.1f/s main thread (%.1f-%.1f), %.1f/s all threads "
+              "(%.1f-%.1f)" % (statistics.median(cpu), min(cpu), max(cpu), statistics.median(main_wakes),
+                               min(main_wakes), max(main_wakes), statistics.median(all_wakes), min(all_wakes),
+                               max(all_wakes)))
+
+
 def main():
     build = os.path.abspath(sys.argv[1])
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 11
+    if len(sys.argv) > 3 and sys.argv[3] == "--idle-compare":
+        idle_compare(build, runs, sys.argv[4:])
+        return
     if len(sys.argv) > 3 and sys.argv[3] == "--compare":
         compare(build, runs, sys.argv[4:])
     else:

@@ -188,8 +188,11 @@ void draw_frame(LauncherApp& app, Platform& platform) {
   const ImVec2 display = ImGui::GetIO().DisplaySize;
 
   // Until the licence is accepted the gate is all there is: no tray event is
-  // taken, no repaint is asked for, nothing is polled and closing is allowed.
+  // taken, no repaint is asked for, nothing is polled and closing is allowed;
+  // a run that draws nothing (one a screen reader's start asked for) draws
+  // none of it either.
   if (!app.eula_is_accepted) {
+    if (!platform.drawing()) return;
     begin_panel("central", ImVec2(0, 0), display, kDialogBackdrop);
     draw_eula_gate({app.language, app.language_menu_open, app.eula_scrolled_to_end, app.eula_is_accepted}, platform, texts);
     end_panel();

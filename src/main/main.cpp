@@ -6,12 +6,15 @@
 #include <cstdio>
 #include <memory>
 
+#include "accessibility/atspi_bridge.h"
+#include "accessibility/reader_link.h"
 #include "library/catalogue.h"
 #include "main/launcher_app.h"
 #include "main/program.h"
 #include "main/sdl_platform.h"
 #include "shell/assets.h"
 #include "shell/decoded_images.h"
+#include "shell/frame_description.h"
 #include "shell/startup_stamps.h"
 #include "tray/session_bus.h"
 #include "tray/tray.h"
@@ -47,17 +50,31 @@ void orvane::run_program(const ProgramParts& parts) {
   options.pictures = pictures.get();
 
   // The application, created once the window is up; the tray's toolkit
-  // shares the loop's wait so a menu click is taken at once.
+  // and the accessibility bridge share the loop's wait, so a menu click or
+  // a screen reader's request is taken at once. The bridge starts after the
+  // first frame and costs nothing until an assistive technology asks.
+  auto bridge = std::make_shared<orvane::AccessibilityBridge>();
   orvane::LoopServices services;
-  services.create = [&pictures, &parts](orvane::Platform& platform) -> orvane::FrameRoutine {
+  services.create = [&pictures, &parts, bridge](orvane::Platform& platform) -> orvane::FrameRoutine {
     std::shared_ptr<orvane::LauncherApp> app =
         orvane::create_launcher_app(platform, orvane::default_creation_services(pictures.get(), parts.update_service));
     pictures.reset();  // waits for the decode thread, drops what was not taken
     orvane::stamp("creation done");
-    return [app](orvane::Platform& p) { orvane::update(*app, p); };
+    auto reader = std::make_shared<orvane::ReaderLink>(*bridge);
+    return [app, reader](orvane::Platform& p) {
+      reader->before_frame(orvane::describer(), p);
+      orvane::update(*app, p);
+      reader->after_frame(orvane::describer(), p);
+    };
   };
-  services.prepare_wait = orvane::prepare_tray_wait;
-  services.finish_wait = orvane::finish_tray_wait;
+  services.prepare_wait = [bridge](std::vector<pollfd>& fds, int& timeout_ms) {
+    orvane::prepare_tray_wait(fds, timeout_ms);
+    bridge->prepare_wait(fds, timeout_ms);
+  };
+  services.finish_wait = [bridge](std::span<pollfd> fds) {
+    const bool tray_work = orvane::finish_tray_wait(fds);
+    return bridge->finish_wait(fds) || tray_work;
+  };
   services.remove_files = orvane::remove_tray_files;
 
   // Run until the window closes; the quit paths end the process themselves.

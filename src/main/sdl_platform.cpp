@@ -94,6 +94,17 @@ class SdlPlatform final : public Platform {
   void close() override { close_command_ = true; }
   bool close_requested() const override { return close_requested_; }
   bool window_visible() const override { return visible_; }
+  WindowPlacement window_placement() const override {
+    WindowPlacement placement;
+    SDL_GetWindowPosition(window_, &placement.x, &placement.y);
+    SDL_GetWindowSize(window_, &placement.width, &placement.height);
+    // On X11 the window's size is in device pixels and the frame is laid
+    // out in logical ones; elsewhere both are logical.
+    const float logical_width = ImGui::GetIO().DisplaySize.x;
+    if (logical_width > 0.0f) placement.scale = static_cast<float>(placement.width) / logical_width;
+    placement.active = (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0;
+    return placement;
+  }
   bool drawing() const override { return visible_ && drawing_; }
   void request_repaint_after(std::chrono::nanoseconds delay) override {
     const auto due = Clock::now() + std::chrono::duration_cast<Clock::duration>(delay);
@@ -718,7 +729,9 @@ class EventLoop {
       // A frame asks SDL for the window and the pointer; commands change the window.
       display_talked_ = display_talked_ || drawing;
       run_frame(frame, input, drawing);
-      if (was_visible && !drawing && platform_.wants_frame_now()) frames_owed_ = std::max(frames_owed_, 1);
+      // A run that asked for a frame at once gets a drawn one: what it
+      // changed (a tray click, a reader's click) is drawn then.
+      if (was_visible && platform_.wants_frame_now()) frames_owed_ = std::max(frames_owed_, 1);
       display_talked_ = display_talked_ || platform_.wants_frame_now();
       if (!platform_.apply_commands()) return;
       if (platform_.window_visible() != was_visible) frames_owed_ = std::max(frames_owed_, 1);

@@ -11,6 +11,15 @@
 
 namespace orvane {
 
+// Where the window is on the screen, for assistive technologies.
+struct WindowPlacement {
+  int x = 0, y = 0;           // top left of the client area on the screen, device pixels (0, 0 where unknown: Wayland)
+  int width = 0, height = 0;  // client area, device pixels
+  float scale = 1.0f;         // device pixels per logical pixel
+  bool active = false;        // the window has the keyboard focus
+  bool operator==(const WindowPlacement&) const = default;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -29,6 +38,8 @@ class Platform {
   // take tray events and the update result but draw nothing.
   virtual bool window_visible() const = 0;
 
+  // Where the window is now; a fake window is at the origin, inactive.
+  virtual WindowPlacement window_placement() const { return {}; }
   // False when this run of the frame routine draws nothing: the window is
   // hidden, or the run is a timed one with no input to answer, and the
   // window keeps the picture it has. A run that draws nothing but changes
