@@ -12,17 +12,19 @@
 
 int main() {
   using namespace orvane;
-  LoopObserver observer{nullptr, [](std::uint64_t) {
-            glFinish();
-            stamp("finished");
-            timespec now{};
-            clock_gettime(CLOCK_MONOTONIC, &now);
-            std::printf("first frame presented at %lld.%09ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec);
-            print_stamps();
-            remove_tray_files();
-            std::fflush(nullptr);
-            _exit(0);
-          },
-          nullptr};
+  LoopObserver observer{nullptr,
+                        [](std::uint64_t) {
+                          glFinish();
+                          stamp("finished");
+                          timespec now{};
+                          clock_gettime(CLOCK_MONOTONIC, &now);
+                          std::printf("first frame presented at %lld.%09ld\n", static_cast<long long>(now.tv_sec),
+                                      now.tv_nsec);
+                          print_stamps();
+                          remove_tray_files();
+                          std::fflush(nullptr);
+                          _exit(0);
+                        },
+                        nullptr};
   run_program({production_check_config(), observer});
 }

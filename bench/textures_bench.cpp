@@ -13,9 +13,9 @@
 #include "library/catalogue.h"
 #include "main/gl_textures.h"
 #include "main/launcher_app.h"
-#include "shell/platform.h"
 #include "shell/assets.h"
 #include "shell/decoded_images.h"
+#include "shell/platform.h"
 
 namespace {
 
@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
       spng_ctx_free(ctx);
     }
     const double plain_ms = ms_since(t0);
-    std::printf("round %d: launcher decode+upload %.1f ms, plain sequential decode %.1f ms\n", r + 1,
-                launcher_ms, plain_ms);
+    std::printf("round %d: launcher decode+upload %.1f ms, plain sequential decode %.1f ms\n", r + 1, launcher_ms,
+                plain_ms);
   }
   SDL_GL_DeleteContext(gl);
   SDL_DestroyWindow(window);

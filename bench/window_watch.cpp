@@ -52,8 +52,8 @@ std::string title_of(Display* dpy, Window w) {
   unsigned char* data = nullptr;
   std::string title;
   const Atom net_wm_name = XInternAtom(dpy, "_NET_WM_NAME", False);
-  if (XGetWindowProperty(dpy, w, net_wm_name, 0, 1024, False, AnyPropertyType, &type, &format, &count, &after,
-                         &data) == Success &&
+  if (XGetWindowProperty(dpy, w, net_wm_name, 0, 1024, False, AnyPropertyType, &type, &format, &count, &after, &data) ==
+          Success &&
       data && format == 8)
     title.assign(reinterpret_cast<char*>(data), count);
   if (data) XFree(data);

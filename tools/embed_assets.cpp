@@ -6,13 +6,13 @@
 // same way, outside the table.
 //
 // usage: embed_assets <assets dir> <table.cpp> <data.S> <font.ttf>
-#include <sys/stat.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -30,8 +30,7 @@ namespace {
 class Sha256 {
  public:
   std::array<uint8_t, 32> digest(const std::vector<uint8_t>& data) {
-    uint32_t h[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                     0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+    uint32_t h[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
     std::vector<uint8_t> msg = data;
     const uint64_t bit_len = static_cast<uint64_t>(data.size()) * 8;
     msg.push_back(0x80);
@@ -68,9 +67,23 @@ class Sha256 {
     for (int i = 0; i < 64; ++i) {
       const uint32_t t1 = hh + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + ((e & f) ^ (~e & g)) + k[i] + w[i];
       const uint32_t t2 = (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
-      hh = g; g = f; f = e; e = d + t1; d = c; c = b; b = a; a = t1 + t2;
+      hh = g;
+      g = f;
+      f = e;
+      e = d + t1;
+      d = c;
+      c = b;
+      b = a;
+      a = t1 + t2;
     }
-    h[0] += a; h[1] += b; h[2] += c; h[3] += d; h[4] += e; h[5] += f; h[6] += g; h[7] += hh;
+    h[0] += a;
+    h[1] += b;
+    h[2] += c;
+    h[3] += d;
+    h[4] += e;
+    h[5] += f;
+    h[6] += g;
+    h[7] += hh;
   }
 };
 
@@ -82,9 +95,15 @@ std::vector<uint8_t> read_all(const fs::path& p) {
 std::string c_string(const std::string& s) {
   std::string out = "\"";
   for (unsigned char c : s) {
-    if (c == '"' || c == '\\') { out += '\\'; out += static_cast<char>(c); }
-    else if (c < 0x20 || c >= 0x7f) { char buf[8]; std::snprintf(buf, sizeof buf, "\\%03o", c); out += buf; }
-    else out += static_cast<char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7f) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\%03o", c);
+      out += buf;
+    } else
+      out += static_cast<char>(c);
   }
   return out + "\"";
 }
@@ -125,7 +144,10 @@ int main(int argc, char** argv) {
     }
     source_date_epoch = v;
   }
-  struct File { std::string rel; fs::path abs; };
+  struct File {
+    std::string rel;
+    fs::path abs;
+  };
   std::vector<File> files;
   for (const auto& e : fs::recursive_directory_iterator(root)) {
     if (!e.is_regular_file()) continue;
@@ -151,12 +173,18 @@ int main(int argc, char** argv) {
     // Nothing reads these times; with SOURCE_DATE_EPOCH set, none is later
     // than it, so two builds of one commit give the same table whatever the
     // checkout's times (a birth time is the checkout's moment).
-    struct statx stx{};
+    struct statx stx {};
     bool have_mtime = false, have_btime = false;
     uint64_t mtime = 0, btime = 0;
     if (statx(AT_FDCWD, files[i].abs.c_str(), 0, STATX_MTIME | STATX_BTIME, &stx) == 0) {
-      if ((stx.stx_mask & STATX_MTIME) && stx.stx_mtime.tv_sec >= 0) { have_mtime = true; mtime = uint64_t(stx.stx_mtime.tv_sec); }
-      if ((stx.stx_mask & STATX_BTIME) && stx.stx_btime.tv_sec >= 0) { have_btime = true; btime = uint64_t(stx.stx_btime.tv_sec); }
+      if ((stx.stx_mask & STATX_MTIME) && stx.stx_mtime.tv_sec >= 0) {
+        have_mtime = true;
+        mtime = uint64_t(stx.stx_mtime.tv_sec);
+      }
+      if ((stx.stx_mask & STATX_BTIME) && stx.stx_btime.tv_sec >= 0) {
+        have_btime = true;
+        btime = uint64_t(stx.stx_btime.tv_sec);
+      }
     }
     if (source_date_epoch) {
       mtime = std::min(mtime, *source_date_epoch);
@@ -165,16 +193,18 @@ int main(int argc, char** argv) {
     t << "  {" << c_string(files[i].rel) << ", {orvane_asset_" << i << ", " << bytes.size() << "}, {";
     for (size_t j = 0; j < digest.size(); ++j) t << (j ? "," : "") << unsigned(digest[j]);
     t << "}, ";
-    t << (have_mtime ? "std::optional<uint64_t>{" + std::to_string(mtime) + "ULL}" : std::string("std::nullopt")) << ", ";
-    t << (have_btime ? "std::optional<uint64_t>{" + std::to_string(btime) + "ULL}" : std::string("std::nullopt")) << "},\n";
+    t << (have_mtime ? "std::optional<uint64_t>{" + std::to_string(mtime) + "ULL}" : std::string("std::nullopt"))
+      << ", ";
+    t << (have_btime ? "std::optional<uint64_t>{" + std::to_string(btime) + "ULL}" : std::string("std::nullopt"))
+      << "},\n";
   }
   t << "};\n}  // namespace\n\n"
        "std::span<const AssetEntry> Assets::entries() { return kEntries; }\n\n"
        "std::span<const std::uint8_t> embedded_ui_font() {\n"
        "  return {orvane_ui_font, static_cast<std::size_t>(orvane_ui_font_end - orvane_ui_font)};\n}\n"
        "}  // namespace orvane\n";
-  s << "\t.balign 16\n\t.global orvane_ui_font\norvane_ui_font:\n\t.incbin " << asm_string(fs::absolute(argv[4]).string())
-    << "\n\t.global orvane_ui_font_end\norvane_ui_font_end:\n\t.byte 0\n";
+  s << "\t.balign 16\n\t.global orvane_ui_font\norvane_ui_font:\n\t.incbin "
+    << asm_string(fs::absolute(argv[4]).string()) << "\n\t.global orvane_ui_font_end\norvane_ui_font_end:\n\t.byte 0\n";
   s << "\t.section .note.GNU-stack,\"\",@progbits\n";
   write_file(argv[2], t.str());
   write_file(argv[3], s.str());

@@ -44,8 +44,8 @@ void draw_close_confirm(CloseConfirmFields fields, Platform& platform, const Tex
   ImGui::EndChild();
 
   // Minimise is handled before quit is drawn.
-  const Interaction minimize = button(
-      {"close_minimize", Role::PushButton, texts.minimize_button, g.left_min, g.left_max, true, 0, kDialogButtonRounding});
+  const Interaction minimize = button({"close_minimize", Role::PushButton, texts.minimize_button, g.left_min,
+                                       g.left_max, true, 0, kDialogButtonRounding});
   paint_dialog_button(dl, g.left_min, g.left_max, minimize.hovered ? kMinimizeHover : kMinimizeFill, kMinimizeText,
                       texts.minimize_button);
   if (minimize.clicked) {
@@ -58,9 +58,10 @@ void draw_close_confirm(CloseConfirmFields fields, Platform& platform, const Tex
     }
   }
 
-  const Interaction quit =
-      button({"close_quit", Role::PushButton, texts.quit_button, g.right_min, g.right_max, true, 0, kDialogButtonRounding});
-  paint_dialog_button(dl, g.right_min, g.right_max, kQuitFill, kWhite, texts.quit_button);  // same fill under the pointer
+  const Interaction quit = button(
+      {"close_quit", Role::PushButton, texts.quit_button, g.right_min, g.right_max, true, 0, kDialogButtonRounding});
+  paint_dialog_button(dl, g.right_min, g.right_max, kQuitFill, kWhite,
+                      texts.quit_button);  // same fill under the pointer
   if (quit.clicked) {
     terminate_running_games(fields.running_games);
     platform.exit_process(0);

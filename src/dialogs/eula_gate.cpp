@@ -57,7 +57,8 @@ void draw_eula_gate(EulaGateFields gate, Platform& platform, const TextSet& text
   const DescribedGroup dialog(Role::Dialog, "eula_gate", texts.eula_title, g.box_min, g.box_max);
 
   // 1. The language selector in the top right corner.
-  if (draw_language_selector({gate.language, gate.language_menu_open}, layout.selector_at, "eula_gate")) gate.eula_scrolled_to_end = false;
+  if (draw_language_selector({gate.language, gate.language_menu_open}, layout.selector_at, "eula_gate"))
+    gate.eula_scrolled_to_end = false;
 
   // 2. The box, painted directly.
   paint_dialog_box(dl, g);
@@ -92,16 +93,16 @@ void draw_eula_gate(EulaGateFields gate, Platform& platform, const TextSet& text
   ImGui::EndChild();
 
   // 5. The buttons: decline is handled before accept is drawn.
-  const Interaction decline =
-      button({"eula_decline", Role::PushButton, texts.decline_button, g.left_min, g.left_max, true, 0, kDialogButtonRounding});
+  const Interaction decline = button(
+      {"eula_decline", Role::PushButton, texts.decline_button, g.left_min, g.left_max, true, 0, kDialogButtonRounding});
   paint_dialog_button(dl, g.left_min, g.left_max, decline.hovered ? kDeclineHover : kDeclineFill, kDeclineText,
                       texts.decline_button);
   if (decline.clicked) platform.close();
 
   // No click, no focus change by the pointer and no hover change until the end is reached.
   const bool enabled = gate.eula_scrolled_to_end;
-  const Interaction accept =
-      button({"eula_accept", Role::PushButton, texts.accept_button, g.right_min, g.right_max, enabled, 0, kDialogButtonRounding});
+  const Interaction accept = button({"eula_accept", Role::PushButton, texts.accept_button, g.right_min, g.right_max,
+                                     enabled, 0, kDialogButtonRounding});
   const ImU32 fill = !enabled ? kAcceptDisabledFill : accept.hovered ? kAccentHover : kAccent;
   paint_dialog_button(dl, g.right_min, g.right_max, fill, enabled ? kTextOnAccent : kAcceptDisabledText,
                       texts.accept_button);

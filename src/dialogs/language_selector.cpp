@@ -115,7 +115,8 @@ bool draw_language_selector(LanguageChoice choice, ImVec2 at, std::string_view i
   float text_width = 0.0f;
   for (Language l : {Language::French, Language::English}) {
     const auto name = language_name(l);
-    text_width = std::max(text_width, row_font->CalcTextSizeA(kRowTextSize, FLT_MAX, 0, name.data(), name.data() + name.size()).x);
+    text_width = std::max(text_width,
+                          row_font->CalcTextSizeA(kRowTextSize, FLT_MAX, 0, name.data(), name.data() + name.size()).x);
   }
   const ImVec2 selectable_size(text_width + 2 * kSelectablePadding, kRowFlag.y);
   const ImVec2 popup_size(kPopupMargin * 2 + kRowFlag.x + kRowGap + selectable_size.x,
@@ -142,14 +143,13 @@ bool draw_language_selector(LanguageChoice choice, ImVec2 at, std::string_view i
   ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
   ImDrawList* pdl = ImGui::GetWindowDrawList();
   std::optional<DescribedGroup> menu;  // ends with the pop-up's window
-  menu.emplace(Role::Menu, "language_menu", language_name(choice.language), popup_rect.Min, popup_rect.Max,
-                            true);
+  menu.emplace(Role::Menu, "language_menu", language_name(choice.language), popup_rect.Min, popup_rect.Max, true);
   // The window clips its own drawing to its inner area, which leaves out half
   // the padding left and right: the outline on the frame's edge is drawn
   // under the whole frame instead.
   pdl->PushClipRect(popup_rect.Min, popup_rect.Max, false);
-  stroke_outside(pdl, ImVec2(popup_rect.Min.x + 1, popup_rect.Min.y + 1), ImVec2(popup_rect.Max.x - 1, popup_rect.Max.y - 1),
-                 kPopupOutline, 7.0f, 1.0f);
+  stroke_outside(pdl, ImVec2(popup_rect.Min.x + 1, popup_rect.Min.y + 1),
+                 ImVec2(popup_rect.Max.x - 1, popup_rect.Max.y - 1), kPopupOutline, 7.0f, 1.0f);
   pdl->PopClipRect();
   for (Language row : {Language::French, Language::English}) {
     ImGui::PushID(static_cast<int>(row));
@@ -165,9 +165,9 @@ bool draw_language_selector(LanguageChoice choice, ImVec2 at, std::string_view i
     const int first_vertex = pdl->VtxBuffer.Size;
     const bool picked = ImGui::Selectable(name.c_str(), choice.language == row, 0, selectable_size);
     snap_glyphs(pdl, first_vertex);
-    const Interaction item = toolkit_item({name.c_str(), Role::MenuItem, name, {}, {}, true,
-                                           kCheckable | (choice.language == row ? kChecked : 0u)},
-                                          picked);
+    const Interaction item = toolkit_item(
+        {name.c_str(), Role::MenuItem, name, {}, {}, true, kCheckable | (choice.language == row ? kChecked : 0u)},
+        picked);
     if (item.clicked) {
       if (choice.language != row) {
         choice.language = row;

@@ -1,9 +1,9 @@
 #include "dialogs/running_games.h"
 
-#include <cerrno>
-#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
 
 namespace orvane {
 

@@ -27,8 +27,9 @@ constexpr TextSet kFrench{
     .accept_button = "J'accepte",
     .decline_button = "Je refuse et quitte",
     .close_title = "Fermer la fenêtre",
-    .close_question = "Voulez-vous quitter complètement le launcher (et les jeux lancés depuis celui-ci), ou le réduire "
-                      "dans la zone de notification ?",
+    .close_question =
+        "Voulez-vous quitter complètement le launcher (et les jeux lancés depuis celui-ci), ou le réduire "
+        "dans la zone de notification ?",
     .minimize_button = "Réduire dans la zone de notification",
     .quit_button = "Quitter complètement",
     .update_available = "Une nouvelle version du launcher est disponible",
@@ -48,8 +49,9 @@ constexpr TextSet kEnglish{
     .accept_button = "I accept",
     .decline_button = "I decline and quit",
     .close_title = "Close window",
-    .close_question = "Do you want to fully quit the launcher (and any games launched from it), or minimize it to the "
-                      "notification area?",
+    .close_question =
+        "Do you want to fully quit the launcher (and any games launched from it), or minimize it to the "
+        "notification area?",
     .minimize_button = "Minimize to notification area",
     .quit_button = "Quit completely",
     .update_available = "A new launcher version is available",

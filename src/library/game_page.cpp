@@ -112,8 +112,8 @@ void draw_game_page(const std::vector<GameEntry>& games, std::size_t selected_ga
     draw_image(dl, bg->id, ImVec2(x0, y0), ImVec2(x1, y1), crop.uv0, crop.uv1);
   } else {
     for (int i = 0; i < 24; ++i)
-      fill_rect(dl, ImVec2(x0, y0 + H * static_cast<float>(i) / 24.0f), ImVec2(x1, y0 + H * static_cast<float>(i + 1) / 24.0f),
-                gradient_band_colour(i));
+      fill_rect(dl, ImVec2(x0, y0 + H * static_cast<float>(i) / 24.0f),
+                ImVec2(x1, y0 + H * static_cast<float>(i + 1) / 24.0f), gradient_band_colour(i));
   }
 
   // Darkening of the lower 65 %, in 26 bands of rising opacity.

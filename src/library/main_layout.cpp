@@ -67,7 +67,8 @@ void draw_top_bar(TopBarFields bar, const TextSet& texts, std::string_view not_i
   const ImVec2 login_min(login_right - kLoginSize.x, middle - kLoginSize.y * 0.5f);
   const ImVec2 login_max(login_right, middle + kLoginSize.y * 0.5f);
 
-  const Interaction login = button({"log_in", Role::PushButton, texts.log_in, login_min, login_max, true, 0, kLoginRounding});
+  const Interaction login =
+      button({"log_in", Role::PushButton, texts.log_in, login_min, login_max, true, 0, kLoginRounding});
   fill_rect(dl, login_min, login_max, login.hovered ? kAccentHover : kAccent, kLoginRounding);
   draw_text_centred(dl, 14.0f, ImVec2((login_min.x + login_max.x) * 0.5f, middle), kTextOnAccent, texts.log_in);
   if (login.clicked) {
@@ -90,9 +91,9 @@ void draw_game_list(const std::vector<GameEntry>& games, std::size_t& selected_g
     const ImVec2 min(p.x + (panel_w - kTileSize) * 0.5f, y);
     const ImVec2 max(min.x + kTileSize, min.y + kTileSize);
     ImGui::PushID(static_cast<int>(i));
-    const Interaction tile = button({"tile", Role::ListItem, game.title, min, max, true,
-                                     widget_state::kSelectable | (i == selected_game ? widget_state::kSelected : 0u),
-                                     kTileRounding});
+    const Interaction tile =
+        button({"tile", Role::ListItem, game.title, min, max, true,
+                widget_state::kSelectable | (i == selected_game ? widget_state::kSelected : 0u), kTileRounding});
     ImGui::PopID();
     if (game.icon_texture) {
       draw_image(dl, game.icon_texture->id, min, max);

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "dialogs/texts.h"
 #include "dialogs/language_selector.h"
+#include "dialogs/texts.h"
 #include "library/catalogue.h"
 #include "shell/textures.h"
 

@@ -53,7 +53,8 @@ RequirementLines requirement_lines(const GameEntry& game, bool recommended, Lang
   RequirementLines lines;
   lines.cpu = "CPU : " + std::string(recommended ? game.rec_cpu : game.min_cpu);
   lines.ram = "RAM : " + std::to_string(recommended ? game.rec_ram_gb : game.min_ram_gb) + " " + unit;
-  lines.disk = std::string(texts.disk) + " : " + std::to_string(recommended ? game.rec_disk_gb : game.min_disk_gb) + " " + unit;
+  lines.disk =
+      std::string(texts.disk) + " : " + std::to_string(recommended ? game.rec_disk_gb : game.min_disk_gb) + " " + unit;
   lines.gpu = "GPU : " + std::string(recommended ? game.rec_gpu : game.min_gpu);
   return lines;
 }
@@ -83,7 +84,8 @@ void draw_requirements_card(ImDrawList* dl, ImVec2 card_min, ImVec2 card_max, co
     } else {
       fill_rect(dl, card.badge_min[k], card.badge_max[k], kPlaceholderFill, 6.0f);
       draw_text_centred(dl, 0.4f * card.badge_row_height,
-                        ImVec2((card.badge_min[k].x + card.badge_max[k].x) * 0.5f, (card.badge_min[k].y + card.badge_max[k].y) * 0.5f),
+                        ImVec2((card.badge_min[k].x + card.badge_max[k].x) * 0.5f,
+                               (card.badge_min[k].y + card.badge_max[k].y) * 0.5f),
                         b.supported ? kLetterSupported : kLetterUnsupported, b.letter);
     }
     // A platform the game does not support is drawn greyed, and heard so.

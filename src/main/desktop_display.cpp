@@ -38,8 +38,7 @@ std::optional<std::string_view> resource(std::string_view resources, std::string
     const std::string_view line = resources.substr(0, end);
     resources = end == std::string_view::npos ? std::string_view() : resources.substr(end + 1);
     const auto colon = line.find(':');
-    if (colon != std::string_view::npos && trim_blanks(line.substr(0, colon)) == name)
-      found = line.substr(colon + 1);
+    if (colon != std::string_view::npos && trim_blanks(line.substr(0, colon)) == name) found = line.substr(colon + 1);
   }
   return found;
 }

@@ -12,8 +12,8 @@
 #include "shell/layout.h"
 #include "shell/paint.h"
 #include "shell/settings.h"
-#include "shell/text.h"
 #include "shell/startup_stamps.h"
+#include "shell/text.h"
 #include "tray/menu_events.h"
 #include "update_check/update_check.h"
 #include "update_check/update_notice.h"
@@ -63,7 +63,8 @@ void draw_main_layout(LauncherApp& app, Platform& platform, const TextSet& texts
   panel_separator(ImVec2(0, kTopBarHeight - 0.5f), ImVec2(display.x, kTopBarHeight - 0.5f));
   {
     const DescribedGroup region(Role::Panel, "top_bar", {}, ImVec2(0, top), ImVec2(display.x, top + kTopBarHeight));
-    draw_top_bar({app.logo_texture, {app.language, app.language_menu_open}, app.status_message}, texts, texts.not_implemented);
+    draw_top_bar({app.logo_texture, {app.language, app.language_menu_open}, app.status_message}, texts,
+                 texts.not_implemented);
   }
   end_panel();
   top += kTopBarHeight;
@@ -88,11 +89,12 @@ void draw_main_layout(LauncherApp& app, Platform& platform, const TextSet& texts
   end_panel();
 
   begin_panel("game_page", ImVec2(kGameListWidth, top), ImVec2(display.x - kGameListWidth, display.y - top), 0);
-  const GamePageTextures textures{{app.os_windows_texture, app.os_macos_texture, app.os_macos_gray_texture, app.os_linux_texture},
-                                  app.eu_ai_label_texture};
+  const GamePageTextures textures{
+      {app.os_windows_texture, app.os_macos_texture, app.os_macos_gray_texture, app.os_linux_texture},
+      app.eu_ai_label_texture};
   {
-    const DescribedGroup region(Role::Panel, "game_page", app.games[app.selected_game].title, ImVec2(kGameListWidth, top),
-                                display);
+    const DescribedGroup region(Role::Panel, "game_page", app.games[app.selected_game].title,
+                                ImVec2(kGameListWidth, top), display);
     draw_game_page(app.games, app.selected_game, app.status_message, app.language, textures, texts);
   }
   end_panel();
@@ -124,7 +126,9 @@ std::vector<DecodeRequest> startup_pictures(const std::vector<GameEntry>& games)
 CreationServices default_creation_services(DecodeQueue* pictures, CheckConfig update_service) {
   CreationServices services;
   services.pictures = pictures;
-  services.build_tray = [](const std::vector<GameEntry>& games, DecodeQueue* queue) { return build_tray(games, queue); };
+  services.build_tray = [](const std::vector<GameEntry>& games, DecodeQueue* queue) {
+    return build_tray(games, queue);
+  };
   services.read_acceptance = [] { return read_acceptance(); };
   services.start_update_check = [update_service = std::move(update_service)]() -> std::optional<UpdateReceiver> {
     return spawn_check(update_service);
@@ -160,9 +164,7 @@ namespace {
 void draw_frame(LauncherApp& app, Platform& platform);
 }  // namespace
 
-std::string_view locale_of(Language language) {
-  return language == Language::French ? "fr_FR.UTF-8" : "en_US.UTF-8";
-}
+std::string_view locale_of(Language language) { return language == Language::French ? "fr_FR.UTF-8" : "en_US.UTF-8"; }
 
 void update(LauncherApp& app, Platform& platform) {
   // Every widget drawn below describes itself to the frame's description.
@@ -194,7 +196,8 @@ void draw_frame(LauncherApp& app, Platform& platform) {
   if (!app.eula_is_accepted) {
     if (!platform.drawing()) return;
     begin_panel("central", ImVec2(0, 0), display, kDialogBackdrop);
-    draw_eula_gate({app.language, app.language_menu_open, app.eula_scrolled_to_end, app.eula_is_accepted}, platform, texts);
+    draw_eula_gate({app.language, app.language_menu_open, app.eula_scrolled_to_end, app.eula_is_accepted}, platform,
+                   texts);
     end_panel();
     return;
   }

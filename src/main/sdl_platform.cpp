@@ -16,8 +16,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -217,9 +217,9 @@ class SdlPlatform final : public Platform {
   Window x11_window_ = 0;
   bool wayland_ = false;
   std::optional<FramePlace> left_at_;  // where the window was when hidden
-  bool visible_ = true;  // as the frame routine sees it
-  bool drawing_ = true;  // this run builds a frame
-  bool mapped_ = false;  // shown on the screen at least once
+  bool visible_ = true;                // as the frame routine sees it
+  bool drawing_ = true;                // this run builds a frame
+  bool mapped_ = false;                // shown on the screen at least once
   bool gl_alive_ = true;
   bool exposed_ = true;
   std::optional<bool> pending_visible_;
@@ -322,8 +322,8 @@ std::optional<SDL_SysWMinfo> window_system_info(SDL_Window* window) {
 
 // The connection to the display server, which the loop sleeps on.
 struct DisplayConnection {
-  int fd = -1;                       // -1 when SDL's driver has none we know
-  wl_display* wayland = nullptr;     // set on Wayland
+  int fd = -1;                    // -1 when SDL's driver has none we know
+  wl_display* wayland = nullptr;  // set on Wayland
 };
 
 DisplayConnection display_connection(const std::optional<SDL_SysWMinfo>& info) {
@@ -657,9 +657,9 @@ class PointerShapes {
   PointerShapes() {
     // In the order of ImGuiMouseCursor_.
     constexpr SDL_SystemCursor kSystem[ImGuiMouseCursor_COUNT] = {
-        SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_IBEAM,    SDL_SYSTEM_CURSOR_SIZEALL,
-        SDL_SYSTEM_CURSOR_SIZENS,   SDL_SYSTEM_CURSOR_SIZEWE,   SDL_SYSTEM_CURSOR_SIZENESW,
-        SDL_SYSTEM_CURSOR_SIZENWSE, SDL_SYSTEM_CURSOR_HAND,     SDL_SYSTEM_CURSOR_NO};
+        SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_IBEAM,  SDL_SYSTEM_CURSOR_SIZEALL,
+        SDL_SYSTEM_CURSOR_SIZENS,   SDL_SYSTEM_CURSOR_SIZEWE, SDL_SYSTEM_CURSOR_SIZENESW,
+        SDL_SYSTEM_CURSOR_SIZENWSE, SDL_SYSTEM_CURSOR_HAND,   SDL_SYSTEM_CURSOR_NO};
     for (int i = 0; i < ImGuiMouseCursor_COUNT; ++i) cursors_[i] = SDL_CreateSystemCursor(kSystem[i]);
     ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;  // the backend leaves it to us
   }
@@ -803,9 +803,7 @@ class EventLoop {
       controllers_.handle(event, Clock::now());
       input.any = true;
       switch (event.type) {
-        case SDL_QUIT:
-          input.close_requested = true;
-          break;
+        case SDL_QUIT: input.close_requested = true; break;
         case SDL_MOUSEMOTION:
           pointer_ = ImVec2(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
           break;
@@ -815,24 +813,16 @@ class EventLoop {
           break;
         case SDL_WINDOWEVENT:
           switch (event.window.event) {
-            case SDL_WINDOWEVENT_LEAVE:
-              pointer_.reset();
-              break;
-            case SDL_WINDOWEVENT_CLOSE:
-              input.close_requested = true;
-              break;
+            case SDL_WINDOWEVENT_LEAVE: pointer_.reset(); break;
+            case SDL_WINDOWEVENT_CLOSE: input.close_requested = true; break;
             case SDL_WINDOWEVENT_EXPOSED:
             case SDL_WINDOWEVENT_SIZE_CHANGED:
             case SDL_WINDOWEVENT_SHOWN:
-            case SDL_WINDOWEVENT_RESTORED:
-              platform_.mark_exposed();
-              break;
-            default:
-              break;
+            case SDL_WINDOWEVENT_RESTORED: platform_.mark_exposed(); break;
+            default: break;
           }
           break;
-        default:
-          break;
+        default: break;
       }
     }
     return input;
@@ -859,7 +849,8 @@ class EventLoop {
     const int logical_w = static_cast<int>(std::lround(device_w / x11_scale_));
     const int logical_h = static_cast<int>(std::lround(device_h / x11_scale_));
     x11_scale_ = scale;
-    SDL_SetWindowMinimumSize(window_, device_pixels(options_.min_width, scale), device_pixels(options_.min_height, scale));
+    SDL_SetWindowMinimumSize(window_, device_pixels(options_.min_width, scale),
+                             device_pixels(options_.min_height, scale));
     SDL_SetWindowSize(window_, device_pixels(logical_w, scale), device_pixels(logical_h, scale));
     platform_.mark_exposed();
     frames_owed_ = std::max(frames_owed_, 1);
@@ -948,8 +939,8 @@ class EventLoop {
   const LoopObserver& observer_;
   std::vector<pollfd> fds_;
   FocusInput controllers_;
-  bool display_talked_ = true;     // this turn made requests to the display
-  bool display_readable_ = true;   // the wait found the display's socket readable
+  bool display_talked_ = true;    // this turn made requests to the display
+  bool display_readable_ = true;  // the wait found the display's socket readable
   PointerShapes pointer_shapes_;
   std::optional<ImVec2> pointer_;
   std::uint64_t last_presented_ = 0;
@@ -1012,10 +1003,10 @@ int run_launcher(const WindowOptions& options, const LoopServices& services, con
   // logical ones (elsewhere SDL scales through the drawable size).
   const float x11_scale = x11_desktop_scale(options.min_width, options.min_height);
   std::optional<XErrorTrap> x_errors(std::in_place);
-  const WindowOwner window(SDL_CreateWindow(
-      options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, device_pixels(options.width, x11_scale),
-      device_pixels(options.height, x11_scale),
-      SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN));
+  const WindowOwner window(
+      SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                       device_pixels(options.width, x11_scale), device_pixels(options.height, x11_scale),
+                       SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN));
   if (!window) return fail("could not create the window");
   SDL_SetWindowMinimumSize(window.get(), device_pixels(options.min_width, x11_scale),
                            device_pixels(options.min_height, x11_scale));

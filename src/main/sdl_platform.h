@@ -21,7 +21,7 @@ struct WindowOptions {
   int height = 720;
   int min_width = 1280;
   int min_height = 720;
-  std::string icon_path;  // embedded picture for the window icon; none when it does not decode
+  std::string icon_path;            // embedded picture for the window icon; none when it does not decode
   DecodeQueue* pictures = nullptr;  // where the icon is taken from (see take_decoded)
 };
 
@@ -53,7 +53,7 @@ struct LoopServices {
 struct LoopObserver {
   std::function<void(std::uint64_t frame)> frame_ran;        // after every run of the frame routine
   std::function<void(std::uint64_t frame)> frame_presented;  // after that frame was swapped to the screen
-  std::function<void(float scale)> fonts_built;  // after the fonts were made again for a new scale
+  std::function<void(float scale)> fonts_built;              // after the fonts were made again for a new scale
 };
 
 // Opens the window, creates the application and runs frames until the

@@ -10,9 +10,9 @@
 namespace orvane {
 
 struct AssetEntry {
-  std::string_view path;                  // relative to assets/, "/"-separated
-  std::span<const std::uint8_t> data;     // the bytes inside the program, valid for the whole run
-  std::array<std::uint8_t, 32> hash;      // SHA-256 of data
+  std::string_view path;                       // relative to assets/, "/"-separated
+  std::span<const std::uint8_t> data;          // the bytes inside the program, valid for the whole run
+  std::array<std::uint8_t, 32> hash;           // SHA-256 of data
   std::optional<std::uint64_t> last_modified;  // seconds since 1970, when the program was built
   std::optional<std::uint64_t> created;        // absent where the file system does not report it
 };

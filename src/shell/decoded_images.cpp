@@ -3,8 +3,8 @@
 #include "shell/startup_stamps.h"
 
 #include <atomic>
-#include <system_error>
 #include <future>
+#include <system_error>
 #include <thread>
 #include <vector>
 

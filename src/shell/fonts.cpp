@@ -21,8 +21,8 @@ namespace {
 constexpr float kSizes[] = {14.0f, 11.0f, 12.0f, 13.0f, 15.0f, 16.0f, 18.0f, 20.0f, 22.0f, 40.0f};
 
 // Latin-1 for French, plus the typographic marks the texts use (— • ’ …).
-constexpr ImWchar kRanges[] = {0x0020, 0x00FF, 0x0152, 0x0153, 0x2013, 0x2014, 0x2018, 0x2019,
-                               0x201C, 0x201D, 0x2022, 0x2022, 0x2026, 0x2026, 0x20AC, 0x20AC, 0};
+constexpr ImWchar kRanges[] = {0x0020, 0x00FF, 0x0152, 0x0153, 0x2013, 0x2014, 0x2018, 0x2019, 0x201C,
+                               0x201D, 0x2022, 0x2022, 0x2026, 0x2026, 0x20AC, 0x20AC, 0};
 
 std::uint32_t read_u32(std::span<const std::uint8_t> b, std::size_t at) {
   return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 | std::uint32_t{b[at + 2]} << 8 | b[at + 3];
@@ -77,7 +77,8 @@ void rasterise(ImFontAtlas& atlas, float pixel_scale) {
   for (float size : kSizes) {
     const float device_size = size * pixel_scale;
     std::span<const std::uint8_t> bytes = ttf;
-    if (device_size != std::floor(device_size)) bytes = resized.emplace_back(font_for_fractional_size(ttf, device_size));
+    if (device_size != std::floor(device_size))
+      bytes = resized.emplace_back(font_for_fractional_size(ttf, device_size));
     ImFontConfig config;
     // The bytes live inside the program, but the atlas copies them for every
     // size whatever this flag says; the copies go once the atlas is built.

@@ -46,7 +46,8 @@ std::uint8_t grey_value(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return
 void make_greyscale(RgbaImage& image) {
   const WeightTable& w = weighted();
   std::uint8_t* p = image.pixels.data();
-  for (std::uint8_t* end = p + image.pixels.size() / 4 * 4; p != end; p += 4) p[0] = p[1] = p[2] = grey_of(w, p[0], p[1], p[2]);
+  for (std::uint8_t* end = p + image.pixels.size() / 4 * 4; p != end; p += 4)
+    p[0] = p[1] = p[2] = grey_of(w, p[0], p[1], p[2]);
 }
 
 }  // namespace orvane

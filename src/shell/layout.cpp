@@ -34,9 +34,7 @@ void begin_panel(const char* id, ImVec2 pos, ImVec2 size, ImU32 fill) {
 
 void end_panel() { ImGui::End(); }
 
-void panel_separator(ImVec2 from, ImVec2 to) {
-  hairline(ImGui::GetWindowDrawList(), from, to, rgba(60, 60, 60));
-}
+void panel_separator(ImVec2 from, ImVec2 to) { hairline(ImGui::GetWindowDrawList(), from, to, rgba(60, 60, 60)); }
 
 void add_space(float px) {
   ImGuiWindow* window = ImGui::GetCurrentWindow();
@@ -78,8 +76,8 @@ void begin_scroll_area(const char* id, ImVec2 size, bool scrollbar) {
   ImGui::PushStyleColor(ImGuiCol_ScrollbarGrabActive, with_opacity(kHandle, handle));
   sharpen_next_window();
   ImGui::BeginChild(id, size, false,
-                    ImGuiWindowFlags_NoBackground | (scrollbar ? ImGuiWindowFlags_AlwaysVerticalScrollbar
-                                                               : ImGuiWindowFlags_NoScrollbar));
+                    ImGuiWindowFlags_NoBackground |
+                        (scrollbar ? ImGuiWindowFlags_AlwaysVerticalScrollbar : ImGuiWindowFlags_NoScrollbar));
   ImGui::PopStyleColor(4);
   ImGui::PopStyleVar(4);
 }

@@ -129,9 +129,7 @@ void draw_text(ImDrawList* dl, float px, ImVec2 pos, ImU32 c, std::string_view t
 
 namespace {
 // Characters that would break the line or move the pen without a glyph.
-bool is_control(unsigned c) {
-  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
-}
+bool is_control(unsigned c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029; }
 }  // namespace
 
 std::string one_line_within(float px, std::initializer_list<std::string_view> pieces, float max_width) {

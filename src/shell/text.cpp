@@ -9,18 +9,17 @@ namespace {
 // UTF-8 encodings of every character with the Unicode White_Space property.
 // A complete encoding can only match at a character boundary of valid UTF-8.
 constexpr std::array<std::string_view, 25> kWhiteSpace = {
-    "\x09", "\x0A", "\x0B", "\x0C", "\x0D", "\x20",
-    "\xC2\x85",                                  // U+0085 NEXT LINE
-    "\xC2\xA0",                                  // U+00A0 NO-BREAK SPACE
-    "\xE1\x9A\x80",                              // U+1680 OGHAM SPACE MARK
-    "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83",
-    "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87",
-    "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A",  // U+2000..U+200A
-    "\xE2\x80\xA8",                              // U+2028 LINE SEPARATOR
-    "\xE2\x80\xA9",                              // U+2029 PARAGRAPH SEPARATOR
-    "\xE2\x80\xAF",                              // U+202F NARROW NO-BREAK SPACE
-    "\xE2\x81\x9F",                              // U+205F MEDIUM MATHEMATICAL SPACE
-    "\xE3\x80\x80",                              // U+3000 IDEOGRAPHIC SPACE
+    "\x09",         "\x0A",         "\x0B",         "\x0C",         "\x0D",         "\x20",
+    "\xC2\x85",      // U+0085 NEXT LINE
+    "\xC2\xA0",      // U+00A0 NO-BREAK SPACE
+    "\xE1\x9A\x80",  // U+1680 OGHAM SPACE MARK
+    "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85",
+    "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A",  // U+2000..U+200A
+    "\xE2\x80\xA8",                                                                  // U+2028 LINE SEPARATOR
+    "\xE2\x80\xA9",                                                                  // U+2029 PARAGRAPH SEPARATOR
+    "\xE2\x80\xAF",                                                                  // U+202F NARROW NO-BREAK SPACE
+    "\xE2\x81\x9F",                                                                  // U+205F MEDIUM MATHEMATICAL SPACE
+    "\xE3\x80\x80",                                                                  // U+3000 IDEOGRAPHIC SPACE
 };
 
 }  // namespace

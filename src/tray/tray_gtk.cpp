@@ -100,8 +100,8 @@ struct GtkApi {
   unsigned (*g_bus_watch_name_on_connection)(void*, const char*, int, NameAppearedFn, NameVanishedFn, void*,
                                              GDestroyNotify);
   void (*g_bus_unwatch_name)(unsigned);
-  unsigned (*g_dbus_connection_signal_subscribe)(void*, const char*, const char*, const char*, const char*,
-                                                 const char*, int, DBusSignalFn, void*, GDestroyNotify);
+  unsigned (*g_dbus_connection_signal_subscribe)(void*, const char*, const char*, const char*, const char*, const char*,
+                                                 int, DBusSignalFn, void*, GDestroyNotify);
   void (*g_dbus_connection_signal_unsubscribe)(void*, unsigned);
   void (*g_dbus_connection_call)(void*, const char*, const char*, const char*, const char*, GVariantHandle*,
                                  const char* reply_type, int, int, void*, AsyncReadyFn, void*);
@@ -262,7 +262,8 @@ std::string_view log_field(const LogField* fields, std::size_t count, std::strin
   for (std::size_t i = 0; i < count; ++i) {
     if (!fields[i].key || key != fields[i].key || !fields[i].value) continue;
     const char* value = static_cast<const char*>(fields[i].value);
-    return fields[i].length < 0 ? std::string_view(value) : std::string_view(value, static_cast<std::size_t>(fields[i].length));
+    return fields[i].length < 0 ? std::string_view(value)
+                                : std::string_view(value, static_cast<std::size_t>(fields[i].length));
   }
   return {};
 }
@@ -284,15 +285,15 @@ struct GtkState {
   GtkApi api{};
   // One turn of GLib's default main context, split around the loop's wait.
   int wait_priority = 0;
-  std::size_t wait_first = 0;  // where GLib's entries start in the loop's list
-  int wait_count = 0;          // how many GLib asked for
-  bool waiting = false;        // the context is acquired and prepared
-  bool clicked = false;        // a menu item was activated since the last wait
-  bool icon_changed = false;   // the icon may have come or gone since the last wait
+  std::size_t wait_first = 0;             // where GLib's entries start in the loop's list
+  int wait_count = 0;                     // how many GLib asked for
+  bool waiting = false;                   // the context is acquired and prepared
+  bool clicked = false;                   // a menu item was activated since the last wait
+  bool icon_changed = false;              // the icon may have come or gone since the last wait
   GMainContextHandle* context = nullptr;  // GLib's default context, which GTK runs on
   // The StatusNotifier watcher as the tray follows it (see HostWatch below).
   struct {
-    void* bus = nullptr;          // set while a watch runs
+    void* bus = nullptr;  // set while a watch runs
     unsigned name_watch = 0;
     unsigned signals = 0;         // the watcher's host signals, from its current owner
     std::uintptr_t question = 0;  // the newest host question; older answers are stale
@@ -617,8 +618,7 @@ class GtkTrayIcon final : public TrayIcon {
     api_.gtk_status_icon_set_title(icon, tooltip_.c_str());
     api_.gtk_status_icon_set_tooltip_text(icon, tooltip_.c_str());
     api_.g_signal_connect_data(icon, "activate", reinterpret_cast<GCallback>(&on_icon_activate), menu_, nullptr, 0);
-    api_.g_signal_connect_data(icon, "popup-menu", reinterpret_cast<GCallback>(&on_icon_popup_menu), menu_, nullptr,
-                               0);
+    api_.g_signal_connect_data(icon, "popup-menu", reinterpret_cast<GCallback>(&on_icon_popup_menu), menu_, nullptr, 0);
     api_.g_signal_connect_data(icon, "notify::embedded", reinterpret_cast<GCallback>(&on_embedded_changed), nullptr,
                                nullptr, 0);
     return icon;
@@ -807,7 +807,8 @@ void prepare_tray_wait(std::vector<pollfd>& fds, int& timeout_ms) {
   int needed = 0;
   for (;;) {
     const int room = static_cast<int>(fds.size() - state.wait_first);
-    needed = api.g_main_context_query(state.context, state.wait_priority, &glib_timeout, fds.data() + state.wait_first, room);
+    needed = api.g_main_context_query(state.context, state.wait_priority, &glib_timeout, fds.data() + state.wait_first,
+                                      room);
     if (needed <= room) break;
     fds.resize(state.wait_first + static_cast<std::size_t>(needed));
   }
@@ -822,7 +823,8 @@ bool finish_tray_wait(std::span<pollfd> fds) {
   const GtkApi& api = state.api;
   state.waiting = false;
   const bool complete = fds.size() >= state.wait_first + static_cast<std::size_t>(state.wait_count);
-  if (complete && api.g_main_context_check(state.context, state.wait_priority, fds.data() + state.wait_first, state.wait_count))
+  if (complete &&
+      api.g_main_context_check(state.context, state.wait_priority, fds.data() + state.wait_first, state.wait_count))
     api.g_main_context_dispatch(state.context);
   api.g_main_context_release(state.context);
   const bool icon_changed = std::exchange(state.icon_changed, false);

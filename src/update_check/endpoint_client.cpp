@@ -55,9 +55,7 @@ class VersionResponseReader final : public nlohmann::json_sax<json> {
     return true;
   }
 
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-    return false;
-  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
   // Only meaningful after the parse succeeded.
   std::optional<UpdateInfo> result() const {
@@ -75,9 +73,7 @@ class VersionResponseReader final : public nlohmann::json_sax<json> {
     Slot slot = member_slot_;
     if (top_ == Container::Array) {
       ++array_elements_;
-      slot = array_elements_ == 1 ? Slot::Version
-             : array_elements_ == 2 ? Slot::DownloadUrl
-                                    : Slot::Excess;
+      slot = array_elements_ == 1 ? Slot::Version : array_elements_ == 2 ? Slot::DownloadUrl : Slot::Excess;
     }
     if (slot == Slot::Ignored) return true;
     if (slot == Slot::Excess || text == nullptr) return false;
@@ -128,7 +124,7 @@ struct Transfer {
   std::chrono::milliseconds body_timeout{};
   std::optional<clock::time_point> body_deadline;  // set once the final head has arrived
 
-  long block_status = 0;        // status of the header block being read
+  long block_status = 0;  // status of the header block being read
   bool block_has_location = false;
 
   std::size_t max_body = 0;
@@ -162,8 +158,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   } else if (line == "\r\n" || line == "\n") {
     const long status = transfer.block_status;
     const bool interim = status >= 100 && status <= 199;
-    const bool followed_redirect =
-        status >= 300 && status <= 399 && status != 304 && transfer.block_has_location;
+    const bool followed_redirect = status >= 300 && status <= 399 && status != 304 && transfer.block_has_location;
     if (!interim && !followed_redirect) {
       transfer.body_deadline = Transfer::clock::now() + transfer.body_timeout;
     }
@@ -291,8 +286,8 @@ std::optional<CheckOutcome> check_once(const CheckConfig& config) {
   if (!curl.handle) return std::nullopt;
   CURL* const handle = curl.handle;
 
-  const CurlString platform{*api, api->easy_escape(handle, config.platform.data(),
-                                                   static_cast<int>(config.platform.size()))};
+  const CurlString platform{*api,
+                            api->easy_escape(handle, config.platform.data(), static_cast<int>(config.platform.size()))};
   if (platform.text == nullptr) return failure("out of memory", config.token);
   const std::string url = config.base_url + "/api/launcher/version?platform=" + platform.text;
 
@@ -345,8 +340,8 @@ std::optional<CheckOutcome> check_once(const CheckConfig& config) {
   set(CURLOPT_WRITEDATA, &transfer);
   // Refuses an announced oversized body before reading it; on_body enforces
   // the same cap when no length is announced.
-  set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(
-                                     std::min<std::uint64_t>(config.max_body, std::numeric_limits<curl_off_t>::max())));
+  set(CURLOPT_MAXFILESIZE_LARGE,
+      static_cast<curl_off_t>(std::min<std::uint64_t>(config.max_body, std::numeric_limits<curl_off_t>::max())));
   if (!options_ok) return failure("the HTTP client refused its settings", config.token);
 
   const CURLcode result = api->easy_perform(handle);
@@ -357,8 +352,7 @@ std::optional<CheckOutcome> check_once(const CheckConfig& config) {
     return failure("the response body did not arrive within the time allowed", config.token);
   }
   if (transfer.body_too_large || result == CURLE_FILESIZE_EXCEEDED) {
-    return failure("the response body is larger than " + std::to_string(config.max_body) + " bytes",
-                   config.token);
+    return failure("the response body is larger than " + std::to_string(config.max_body) + " bytes", config.token);
   }
   if (result != CURLE_OK) {
     std::string error = std::string("request failed: ") + api->easy_strerror(result);
@@ -369,16 +363,14 @@ std::optional<CheckOutcome> check_once(const CheckConfig& config) {
   long status = 0;
   api->easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
   if (status >= 400 && status <= 599) {
-    return failure("the version service answered with status " + std::to_string(status),
-                   config.token);
+    return failure("the version service answered with status " + std::to_string(status), config.token);
   }
 
   auto info = decode_version_response(transfer.body);
   if (!info) return failure("the version service's answer could not be read", config.token);
   // An unreadable version is simply not newer: the service spoke clearly,
   // it just offered nothing we can use.
-  const auto kind = is_newer(info->version, CURRENT_VERSION) ? CheckOutcome::Kind::Newer
-                                                             : CheckOutcome::Kind::NotNewer;
+  const auto kind = is_newer(info->version, CURRENT_VERSION) ? CheckOutcome::Kind::Newer : CheckOutcome::Kind::NotNewer;
   return CheckOutcome{kind, std::move(info), {}};
 }
 

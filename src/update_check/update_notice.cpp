@@ -27,10 +27,13 @@ void poll_update(std::optional<UpdateReceiver>& receiver, std::optional<UpdateIn
 
 bool is_web_address(std::string_view url) {
   // Something must follow the scheme.
-  auto scheme = [&](std::string_view prefix) { return url.size() > prefix.size() && starts_with_ignoring_case(url, prefix); };
+  auto scheme = [&](std::string_view prefix) {
+    return url.size() > prefix.size() && starts_with_ignoring_case(url, prefix);
+  };
   if (!scheme("https://") && !scheme("http://")) return false;
   // No control characters or spaces: the address goes to the opener as is.
-  return std::none_of(url.begin(), url.end(), [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f; });
+  return std::none_of(url.begin(), url.end(),
+                      [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f; });
 }
 
 void draw_update_banner(Platform& platform, std::string_view update_available, std::string_view download_button,
@@ -59,9 +62,8 @@ void draw_update_banner(Platform& platform, std::string_view update_available, s
   const int first_vertex = ImGui::GetWindowDrawList()->VtxBuffer.Size;
   const bool pressed = ImGui::Button(button.c_str());
   snap_glyphs(ImGui::GetWindowDrawList(), first_vertex);
-  const Interaction download = toolkit_item({"", Role::PushButton, download_button, {}, {}, true, 0,
-                                             ImGui::GetStyle().FrameRounding},
-                                            pressed);
+  const Interaction download =
+      toolkit_item({"", Role::PushButton, download_button, {}, {}, true, 0, ImGui::GetStyle().FrameRounding}, pressed);
   if (download.clicked && is_web_address(download_url)) platform.open_url(download_url);
 }
 

@@ -46,8 +46,7 @@ std::optional<orvane::UpdateInfo> reference_decode(std::string_view body) {
   if (document.is_array() && document.size() == 2) {
     version = document[0];
     url = document[1];
-  } else if (document.is_object() && document.contains("version") &&
-             document.contains("download_url")) {
+  } else if (document.is_object() && document.contains("version") && document.contains("download_url")) {
     version = document["version"];
     url = document["download_url"];
   } else {

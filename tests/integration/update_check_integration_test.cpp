@@ -133,15 +133,14 @@ class VersionServiceTest : public testing::Test {
     if (!dir_.empty()) fs::remove_all(dir_, ignored);
   }
 
-  void SetUp() override {
-    ASSERT_EQ(setup_error_, "");
-  }
+  void SetUp() override { ASSERT_EQ(setup_error_, ""); }
 
   // A fresh path segment for each use, so records never mix.
   static std::string new_id() {
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
     return name + "_" + std::to_string(++id_counter_);
   }
 
@@ -261,19 +260,16 @@ TEST_P(AnswerTest, OutcomeFollowsTheAnswer) {
 
 std::string deep_member(int levels) {
   return R"({"deep":)" + std::string(static_cast<std::size_t>(levels), '[') +
-         std::string(static_cast<std::size_t>(levels), ']') +
-         R"(,"version":"0.0.2","download_url":"u"})";
+         std::string(static_cast<std::size_t>(levels), ']') + R"(,"version":"0.0.2","download_url":"u"})";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, AnswerTest,
     testing::Values(
-        AnswerCase{"equal", 200, R"({"version":"0.0.1","download_url":"u"})", Kind::NotNewer,
-                   UpdateInfo{"0.0.1", "u"}},
-        AnswerCase{"older", 200, R"({"version":"0.0.0","download_url":"u"})", Kind::NotNewer,
-                   UpdateInfo{"0.0.0", "u"}},
-        AnswerCase{"unreadable_version", 200, R"({"version":"latest","download_url":"u"})",
-                   Kind::NotNewer, UpdateInfo{"latest", "u"}},
+        AnswerCase{"equal", 200, R"({"version":"0.0.1","download_url":"u"})", Kind::NotNewer, UpdateInfo{"0.0.1", "u"}},
+        AnswerCase{"older", 200, R"({"version":"0.0.0","download_url":"u"})", Kind::NotNewer, UpdateInfo{"0.0.0", "u"}},
+        AnswerCase{"unreadable_version", 200, R"({"version":"latest","download_url":"u"})", Kind::NotNewer,
+                   UpdateInfo{"latest", "u"}},
         AnswerCase{"extra_members", 200,
                    R"({"notes":{"fr":["a",{"b":null}]},"size":12.5,"version":"0.0.2","download_url":"u","beta":true})",
                    Kind::Newer, UpdateInfo{"0.0.2", "u"}},
@@ -281,20 +277,16 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"status_203_is_read", 203, kNewerBody, Kind::Newer, kNewerInfo},
         AnswerCase{"nesting_128", 200, deep_member(127), Kind::Newer, UpdateInfo{"0.0.2", "u"}},
         AnswerCase{"nesting_129", 200, deep_member(128), Kind::Failure, std::nullopt},
-        AnswerCase{"number_as_version", 200, R"({"version":2,"download_url":"u"})", Kind::Failure,
-                   std::nullopt},
-        AnswerCase{"missing_download_url", 200, R"({"version":"0.0.2"})", Kind::Failure,
-                   std::nullopt},
-        AnswerCase{"duplicated_member", 200,
-                   R"({"version":"0.0.2","download_url":"u","version":"0.0.3"})", Kind::Failure,
-                   std::nullopt},
+        AnswerCase{"number_as_version", 200, R"({"version":2,"download_url":"u"})", Kind::Failure, std::nullopt},
+        AnswerCase{"missing_download_url", 200, R"({"version":"0.0.2"})", Kind::Failure, std::nullopt},
+        AnswerCase{"duplicated_member", 200, R"({"version":"0.0.2","download_url":"u","version":"0.0.3"})",
+                   Kind::Failure, std::nullopt},
         AnswerCase{"status_404_with_valid_body", 404, kNewerBody, Kind::Failure, std::nullopt},
         AnswerCase{"status_500_with_valid_body", 500, kNewerBody, Kind::Failure, std::nullopt},
         AnswerCase{"status_599_with_valid_body", 599, kNewerBody, Kind::Failure, std::nullopt},
         AnswerCase{"empty_body", 200, "", Kind::Failure, std::nullopt},
         AnswerCase{"trailing_garbage", 200, kNewerBody + "x", Kind::Failure, std::nullopt},
-        AnswerCase{"nul_after_value", 200, kNewerBody + std::string(1, '\0'), Kind::Failure,
-                   std::nullopt}),
+        AnswerCase{"nul_after_value", 200, kNewerBody + std::string(1, '\0'), Kind::Failure, std::nullopt}),
     [](const testing::TestParamInfo<AnswerCase>& test) { return test.param.name; });
 
 // Where a redirect from 127.0.0.1:<tls> leads, and whether the credential may
@@ -334,15 +326,14 @@ TEST_P(RedirectTest, CredentialStaysWithItsOrigin) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Targets, RedirectTest,
-    testing::Values(
-        // Same host, scheme and port: the control that shows the check below
-        // would notice a forwarded credential.
-        RedirectCase{"same_origin", "127.0.0.1", false, true},
-        RedirectCase{"other_host", "localhost", false, false},
-        RedirectCase{"other_port", "127.0.0.1", true, false}),
-    [](const testing::TestParamInfo<RedirectCase>& test) { return test.param.name; });
+INSTANTIATE_TEST_SUITE_P(Targets, RedirectTest,
+                         testing::Values(
+                             // Same host, scheme and port: the control that shows the check below
+                             // would notice a forwarded credential.
+                             RedirectCase{"same_origin", "127.0.0.1", false, true},
+                             RedirectCase{"other_host", "localhost", false, false},
+                             RedirectCase{"other_port", "127.0.0.1", true, false}),
+                         [](const testing::TestParamInfo<RedirectCase>& test) { return test.param.name; });
 
 TEST_F(VersionServiceTest, RedirectLoopStopsAfterTenRedirects) {
   const std::string id = new_id();
@@ -356,9 +347,9 @@ TEST_F(VersionServiceTest, PlainHttpIsNeverUsed) {
   // A redirect down to http: refused before connecting.
   const std::string from = new_id();
   const std::string to = new_id();
-  script(from, {{"status", 301},
-                {"location", "http://127.0.0.1:" + std::to_string(plain_port_) + "/t/" + to +
-                                 "/api/launcher/version"}});
+  script(from,
+         {{"status", 301},
+          {"location", "http://127.0.0.1:" + std::to_string(plain_port_) + "/t/" + to + "/api/launcher/version"}});
   script(to, {{"body_hex", hex(kNewerBody)}});
   EXPECT_EQ(run(config_for(from)).kind, Kind::Failure);
   EXPECT_EQ(requests(from).size(), 1u);
@@ -389,9 +380,12 @@ TEST_F(VersionServiceTest, UntrustedCertificateFailsBeforeTheRequest) {
 }
 
 TEST_F(VersionServiceTest, TokenThatWouldBreakTheHeaderIsRefusedBeforeAnyRequest) {
-  const std::vector<std::string> tokens = {"abc\nX-Injected: 1", "abc\r\nX-Injected: 1",
-                                           "abc\rdef",           std::string("abc\0def", 7),
-                                           "abc\tdef",           "abc\x7f",
+  const std::vector<std::string> tokens = {"abc\nX-Injected: 1",
+                                           "abc\r\nX-Injected: 1",
+                                           "abc\rdef",
+                                           std::string("abc\0def", 7),
+                                           "abc\tdef",
+                                           "abc\x7f",
                                            "\x1b"};
   for (const std::string& bad : tokens) {
     const std::string id = new_id();
@@ -409,8 +403,7 @@ TEST_F(VersionServiceTest, ErrorTextNeverRepeatsTheToken) {
   // reaches it on loopback (*.localhost) and names it when the certificate
   // does not match.
   const std::string id = new_id();
-  script(id, {{"status", 302},
-              {"location", "https://" + kToken + ".localhost:" + std::to_string(tls_port_) + "/"}});
+  script(id, {{"status", 302}, {"location", "https://" + kToken + ".localhost:" + std::to_string(tls_port_) + "/"}});
   const auto outcome = run(config_for(id));  // run() checks the error text
   EXPECT_EQ(outcome.kind, Kind::Failure);
   // The message did quote the host, so the check above was not vacuous.
@@ -479,14 +472,13 @@ TEST_P(BodySizeTest, BodyIsCappedAtOneMebibyte) {
   EXPECT_EQ(outcome.kind, c.kind) << outcome.error;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, BodySizeTest,
-    testing::Values(SizeCase{"exactly_the_cap_announced", 1 << 20, true, Kind::Newer},
-                    SizeCase{"exactly_the_cap_unannounced", 1 << 20, false, Kind::Newer},
-                    SizeCase{"one_over_announced", (1 << 20) + 1, true, Kind::Failure},
-                    SizeCase{"one_over_unannounced", (1 << 20) + 1, false, Kind::Failure},
-                    SizeCase{"far_over_unannounced", 3 << 20, false, Kind::Failure}),
-    [](const testing::TestParamInfo<SizeCase>& test) { return test.param.name; });
+INSTANTIATE_TEST_SUITE_P(Sizes, BodySizeTest,
+                         testing::Values(SizeCase{"exactly_the_cap_announced", 1 << 20, true, Kind::Newer},
+                                         SizeCase{"exactly_the_cap_unannounced", 1 << 20, false, Kind::Newer},
+                                         SizeCase{"one_over_announced", (1 << 20) + 1, true, Kind::Failure},
+                                         SizeCase{"one_over_unannounced", (1 << 20) + 1, false, Kind::Failure},
+                                         SizeCase{"far_over_unannounced", 3 << 20, false, Kind::Failure}),
+                         [](const testing::TestParamInfo<SizeCase>& test) { return test.param.name; });
 
 TEST_F(VersionServiceTest, NoServiceConfiguredMeansNoRequest) {
   CheckConfig config;
@@ -541,14 +533,10 @@ TEST(PlatformKey, FollowsWhichPackageToolExists) {
     const char* rpm;
     const char* expected;
   };
-  for (const Case& c : {Case{"file", "file", "linux-deb"},
-                        Case{"missing", "file", "linux-rpm"},
-                        Case{"missing", "missing", "linux-deb"},
-                        Case{"directory", "missing", "linux-deb"},
-                        Case{"link", "file", "linux-deb"},
-                        Case{"dangling", "file", "linux-rpm"},
-                        Case{"missing", "directory", "linux-rpm"},
-                        Case{"missing", "dangling", "linux-deb"}}) {
+  for (const Case& c : {Case{"file", "file", "linux-deb"}, Case{"missing", "file", "linux-rpm"},
+                        Case{"missing", "missing", "linux-deb"}, Case{"directory", "missing", "linux-deb"},
+                        Case{"link", "file", "linux-deb"}, Case{"dangling", "file", "linux-rpm"},
+                        Case{"missing", "directory", "linux-rpm"}, Case{"missing", "dangling", "linux-deb"}}) {
     EXPECT_EQ(platform_key(dir / c.dpkg, dir / c.rpm), c.expected) << c.dpkg << " / " << c.rpm;
   }
   fs::remove_all(dir);

@@ -25,8 +25,10 @@ class TempConfigHome {
     setenv("XDG_CONFIG_HOME", path_.c_str(), 1);
   }
   ~TempConfigHome() {
-    if (old_) setenv("XDG_CONFIG_HOME", old_->c_str(), 1);
-    else unsetenv("XDG_CONFIG_HOME");
+    if (old_)
+      setenv("XDG_CONFIG_HOME", old_->c_str(), 1);
+    else
+      unsetenv("XDG_CONFIG_HOME");
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
   }
@@ -106,7 +108,9 @@ class AppFixture {
       default: return NavCommand::Activate;  // Enter, Space
     }
   }
-  void wheel(float notches) { ui.wheel(notches, [this] { update(*app, platform); }); }
+  void wheel(float notches) {
+    ui.wheel(notches, [this] { update(*app, platform); });
+  }
   void request_close() {
     platform.close_request = true;
     frame();

@@ -108,9 +108,16 @@ void UiHarness::frame(const std::function<void()>& body) {
       while (i <= hi) {
         const ImU32 colour = list->VtxBuffer[static_cast<int>(i)].col;
         const ImU32 rgb = colour & ~IM_COL32_A_MASK;
-        Shape s{ImVec2(FLT_MAX, FLT_MAX), ImVec2(-FLT_MAX, -FLT_MAX), colour, cmd.TextureId,
-                ImVec2(FLT_MAX, FLT_MAX), ImVec2(-FLT_MAX, -FLT_MAX), 0, window,
-                ImVec2(cmd.ClipRect.x, cmd.ClipRect.y), ImVec2(cmd.ClipRect.z, cmd.ClipRect.w)};
+        Shape s{ImVec2(FLT_MAX, FLT_MAX),
+                ImVec2(-FLT_MAX, -FLT_MAX),
+                colour,
+                cmd.TextureId,
+                ImVec2(FLT_MAX, FLT_MAX),
+                ImVec2(-FLT_MAX, -FLT_MAX),
+                0,
+                window,
+                ImVec2(cmd.ClipRect.x, cmd.ClipRect.y),
+                ImVec2(cmd.ClipRect.z, cmd.ClipRect.w)};
         ImVec2 fringe_min(FLT_MAX, FLT_MAX), fringe_max(-FLT_MAX, -FLT_MAX);
         bool has_fringe = false;
         unsigned j = i;
@@ -177,7 +184,8 @@ std::optional<Paint> UiHarness::paint_at(ImVec2 p) const {
       for (unsigned i = 0; i + 2 < cmd.ElemCount; i += 3) {
         const ImDrawVert* v[3];
         for (unsigned k = 0; k < 3; ++k)
-          v[k] = &list->VtxBuffer[static_cast<int>(list->IdxBuffer[static_cast<int>(cmd.IdxOffset + i + k)] + cmd.VtxOffset)];
+          v[k] = &list->VtxBuffer[static_cast<int>(list->IdxBuffer[static_cast<int>(cmd.IdxOffset + i + k)] +
+                                                   cmd.VtxOffset)];
         const float d0 = side(v[0]->pos, v[1]->pos, p), d1 = side(v[1]->pos, v[2]->pos, p),
                     d2 = side(v[2]->pos, v[0]->pos, p);
         const bool inside = (d0 >= 0 && d1 >= 0 && d2 >= 0) || (d0 <= 0 && d1 <= 0 && d2 <= 0);

@@ -1,8 +1,8 @@
 // The licence gate and the close confirmation: their geometry read back from
 // the draw lists, and what their buttons do.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -275,7 +275,8 @@ TEST_F(EulaGate, AnAgreementThatFitsLeavesAcceptUsableAtOnce) {
     LauncherApp app;
     auto draw = [&] {
       begin_panel("central", ImVec2(0, 0), ImGui::GetIO().DisplaySize, kDialogBackdrop);
-      draw_eula_gate({app.language, app.language_menu_open, app.eula_scrolled_to_end, app.eula_is_accepted}, platform, build_text_set(app.language), [](Language) { return std::string(); });
+      draw_eula_gate({app.language, app.language_menu_open, app.eula_scrolled_to_end, app.eula_is_accepted}, platform,
+                     build_text_set(app.language), [](Language) { return std::string(); });
       end_panel();
     };
     ui.frame(draw);

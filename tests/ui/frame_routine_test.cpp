@@ -27,9 +27,9 @@ TEST_F(FrameRoutine, GateTakesNoTrayEventRequestsNoRepaintAndLetsTheWindowClose)
   f.frame();
   EXPECT_TRUE(f.ui.shows("Contrat de licence utilisateur final"));
   EXPECT_FALSE(shows_main_layout(f.ui));
-  EXPECT_TRUE(has_menu_events());            // still queued
-  EXPECT_FALSE(f.platform.repaint_after);    // no timed repaint
-  EXPECT_TRUE(f.app->update_receiver);       // not polled
+  EXPECT_TRUE(has_menu_events());          // still queued
+  EXPECT_FALSE(f.platform.repaint_after);  // no timed repaint
+  EXPECT_TRUE(f.app->update_receiver);     // not polled
   EXPECT_FALSE(f.app->update_info);
   EXPECT_TRUE(f.platform.commands.empty());  // the close is not cancelled
   EXPECT_FALSE(f.app->close_dialog_open);

@@ -27,8 +27,12 @@ bool is_popup(const std::string& window) { return window.starts_with("language_p
 
 // The selector alone in a full-window panel; every frame's return value kept.
 struct SelectorHost {
-  void frame() { ui.frame([this] { body(); }); }
-  void click(ImVec2 p) { ui.click(p, [this] { body(); }); }
+  void frame() {
+    ui.frame([this] { body(); });
+  }
+  void click(ImVec2 p) {
+    ui.click(p, [this] { body(); });
+  }
   void body() {
     begin_panel("host", ImVec2(0, 0), ImGui::GetIO().DisplaySize, kHostFill);
     returned.push_back(draw_language_selector({app.language, app.language_menu_open}, at, "test"));
@@ -92,7 +96,8 @@ TEST_F(Selector, TooltipNamesTheCurrentLanguageWhileThePointerIsOnTheButton) {
     ui.move_to(button_centre());
     frame();
     EXPECT_TRUE(ui.shows(std::string(language_name(language))));
-    EXPECT_FALSE(ui.shows(std::string(language_name(language == Language::French ? Language::English : Language::French))));
+    EXPECT_FALSE(
+        ui.shows(std::string(language_name(language == Language::French ? Language::English : Language::French))));
   }
 }
 
@@ -177,10 +182,14 @@ TEST_F(Selector, PopupStaysInsideTheWindow) {
     EXPECT_LE(box->max.x, 1280.5f);
     EXPECT_LE(box->max.y, 720.5f);
     // Moved only as far as needed.
-    if (c.at.x + box->max.x - box->min.x <= 1280) EXPECT_TRUE(near(box->min.x, c.at.x));
-    else EXPECT_TRUE(near(box->max.x, 1280));
-    if (c.at.y + 28 + box->max.y - box->min.y <= 720) EXPECT_TRUE(near(box->min.y, c.at.y + 28));
-    else EXPECT_TRUE(near(box->max.y, 720));
+    if (c.at.x + box->max.x - box->min.x <= 1280)
+      EXPECT_TRUE(near(box->min.x, c.at.x));
+    else
+      EXPECT_TRUE(near(box->max.x, 1280));
+    if (c.at.y + 28 + box->max.y - box->min.y <= 720)
+      EXPECT_TRUE(near(box->min.y, c.at.y + 28));
+    else
+      EXPECT_TRUE(near(box->max.y, 720));
   }
 }
 
@@ -270,8 +279,8 @@ class Flag : public ::testing::Test {
     for (const Probe& p : probes) {
       const auto paint = ui.paint_at(p.at);
       const ImU32 seen = paint ? paint->colour : 0;
-      EXPECT_EQ(seen, p.colour) << "at (" << p.at.x << "," << p.at.y << ") expected " << std::hex << p.colour
-                                << " got " << seen;
+      EXPECT_EQ(seen, p.colour) << "at (" << p.at.x << "," << p.at.y << ") expected " << std::hex << p.colour << " got "
+                                << seen;
     }
   }
   UiHarness ui;
@@ -280,9 +289,15 @@ class Flag : public ::testing::Test {
 TEST_F(Flag, FrenchBandsAreThirdsOfTheWidth) {
   paint(Language::French);
   expect({
-      {{0.2f, 12}, kFrenchBlue}, {{6, 1}, kFrenchBlue},  {{11.8f, 23}, kFrenchBlue},
-      {{12.2f, 1}, kWhiteFill},  {{18, 12}, kWhiteFill}, {{23.8f, 23}, kWhiteFill},
-      {{24.2f, 1}, kFrenchRed},  {{30, 23}, kFrenchRed}, {{35.8f, 12}, kFrenchRed},
+      {{0.2f, 12}, kFrenchBlue},
+      {{6, 1}, kFrenchBlue},
+      {{11.8f, 23}, kFrenchBlue},
+      {{12.2f, 1}, kWhiteFill},
+      {{18, 12}, kWhiteFill},
+      {{23.8f, 23}, kWhiteFill},
+      {{24.2f, 1}, kFrenchRed},
+      {{30, 23}, kFrenchRed},
+      {{35.8f, 12}, kFrenchRed},
   });
 }
 

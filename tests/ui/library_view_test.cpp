@@ -155,11 +155,13 @@ TEST_F(LibraryView, TileShowsTheIconOrAGreySquareWithTheFirstCharacter) {
     return paint && paint->colour == kAccent && paint->window == "game_list";
   };
   for (const Side& s : sides) {
-    if (is_ring(s.inside)) return ::testing::AssertionFailure() << "ring over the tile at " << describe(s.inside, s.inside);
-    if (is_ring(s.beyond)) return ::testing::AssertionFailure() << "ring wider than 3 px at " << describe(s.beyond, s.beyond);
+    if (is_ring(s.inside))
+      return ::testing::AssertionFailure() << "ring over the tile at " << describe(s.inside, s.inside);
+    if (is_ring(s.beyond))
+      return ::testing::AssertionFailure() << "ring wider than 3 px at " << describe(s.beyond, s.beyond);
     if (is_ring(s.on_ring) != expect_ring)
-      return ::testing::AssertionFailure() << (expect_ring ? "no ring at " : "unexpected ring at ")
-                                           << describe(s.on_ring, s.on_ring);
+      return ::testing::AssertionFailure()
+             << (expect_ring ? "no ring at " : "unexpected ring at ") << describe(s.on_ring, s.on_ring);
   }
   return ::testing::AssertionSuccess();
 }
@@ -228,11 +230,11 @@ TEST_F(LibraryView, BackgroundCropKeepsThePictureUndistorted) {
     ImVec2 uv0, uv1;
   };
   const Case cases[] = {
-      {1160, 656, 1344, 768, {0, 0}, {1, 1.75f / (1160.0f / 656)}},    // wider page: bottom cut
-      {1160, 620, 1344, 768, {0, 0}, {1, 1.75f / (1160.0f / 620)}},    // with the banner
-      {680, 1136, 1344, 768, {0.32897f, 0}, {0.67103f, 1}},            // tall page: sides cut
-      {700, 400, 1344, 768, {0, 0}, {1, 1}},                           // same ratio
-      {400, 400, 200, 800, {0, 0}, {1, 0.25f}},                        // tall picture
+      {1160, 656, 1344, 768, {0, 0}, {1, 1.75f / (1160.0f / 656)}},  // wider page: bottom cut
+      {1160, 620, 1344, 768, {0, 0}, {1, 1.75f / (1160.0f / 620)}},  // with the banner
+      {680, 1136, 1344, 768, {0.32897f, 0}, {0.67103f, 1}},          // tall page: sides cut
+      {700, 400, 1344, 768, {0, 0}, {1, 1}},                         // same ratio
+      {400, 400, 200, 800, {0, 0}, {1, 0.25f}},                      // tall picture
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(describe(ImVec2(c.page_w, c.page_h), ImVec2(c.tex_w, c.tex_h)));
@@ -259,8 +261,10 @@ TEST_F(LibraryView, BackgroundFillsThePageWithTheCrop) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     f.ui.set_display(c.display);
-    if (c.banner) f.app->update_info = UpdateInfo{"2.0.0", "https://example.com/get"};
-    else f.app->update_info.reset();
+    if (c.banner)
+      f.app->update_info = UpdateInfo{"2.0.0", "https://example.com/get"};
+    else
+      f.app->update_info.reset();
     f.frame();
     const PageRect p = page_rect(c.display, c.banner);
     const ImVec2 tex = f.platform.sizes["bg_Quillmarch"];
@@ -308,9 +312,10 @@ TEST_F(LibraryView, WithoutBackgroundTheGradientAndDarkeningBandsFillThePage) {
   };
   for (int i = 0; i < 24; ++i) {
     const float t = 28.0f + 20.0f * static_cast<float>(i) / 24.0f;
-    const ImU32 colour = IM_COL32(static_cast<unsigned>(t * 0.6f), static_cast<unsigned>(t * 0.75f),
-                                  static_cast<unsigned>(t), 255);
-    EXPECT_TRUE(covered(colour, p.y0 + p.h() * static_cast<float>(i) / 24, p.y0 + p.h() * static_cast<float>(i + 1) / 24))
+    const ImU32 colour =
+        IM_COL32(static_cast<unsigned>(t * 0.6f), static_cast<unsigned>(t * 0.75f), static_cast<unsigned>(t), 255);
+    EXPECT_TRUE(
+        covered(colour, p.y0 + p.h() * static_cast<float>(i) / 24, p.y0 + p.h() * static_cast<float>(i + 1) / 24))
         << "gradient band " << i;
   }
   for (int i = 15; i < 40; ++i) {
@@ -447,9 +452,9 @@ TEST_F(LibraryView, ActionButtonByOwnershipAndInstallation) {
       EXPECT_TRUE(drawn(f.ui, c.hover, min, max, "game_page"));
       EXPECT_FALSE(drawn(f.ui, c.fill, min, max, "game_page"));
       f.click(centre(min, max));
-      EXPECT_EQ(f.app->status_message, label + " : Quillmarch " +
-                                           (language == Language::French ? "(pas encore implémenté)"
-                                                                         : "(not implemented yet)"));
+      EXPECT_EQ(f.app->status_message,
+                label + " : Quillmarch " +
+                    (language == Language::French ? "(pas encore implémenté)" : "(not implemented yet)"));
     }
   }
 }
@@ -478,7 +483,8 @@ TEST(GamePageLayoutTest, PartsFromThePageRectangle) {
     const char* name;
     ImVec2 page_min, page_max;
   };
-  for (const Case& c : {Case{"1280x720", {120, 64}, {1280, 720}}, Case{"1600x900 with banner", {120, 100}, {1600, 900}}}) {
+  for (const Case& c :
+       {Case{"1280x720", {120, 64}, {1280, 720}}, Case{"1600x900 with banner", {120, 100}, {1600, 900}}}) {
     SCOPED_TRACE(c.name);
     const GamePageLayout page = game_page_layout(c.page_min, c.page_max);
     const float x0 = c.page_min.x, y0 = c.page_min.y, x1 = c.page_max.x, y1 = c.page_max.y;
@@ -488,10 +494,16 @@ TEST(GamePageLayoutTest, PartsFromThePageRectangle) {
     };
     const Rect rects[] = {
         {"title bar", page.title_bar_min, page.title_bar_max, {x0 + 20, y0 + 20}, {x1 - 20, y0 + 70}},
-        {"description card", page.description_card_min, page.description_card_max, {x0 + 20, y0 + 94}, {x1 - 20, y1 - 224}},
-        {"description text", page.description_min,
+        {"description card",
+         page.description_card_min,
+         page.description_card_max,
+         {x0 + 20, y0 + 94},
+         {x1 - 20, y1 - 224}},
+        {"description text",
+         page.description_min,
          ImVec2(page.description_min.x + page.description_size.x, page.description_min.y + page.description_size.y),
-         {x0 + 40, y0 + 110}, {x1 - 40, y1 - 270}},
+         {x0 + 40, y0 + 110},
+         {x1 - 40, y1 - 270}},
         {"separator", page.separator_from, page.separator_to, {x0 + 40, y1 - 262}, {x1 - 40, y1 - 262}},
         {"AI label", page.ai_label_min, page.ai_label_max, {x0 + 40, y1 - 259}, {x0 + 56, y1 - 243}},
         {"action button", page.action_min, page.action_max, {x0 + 20, y1 - 154}, {x0 + 228, y1 - 66}},
@@ -659,9 +671,9 @@ TEST_F(LibraryView, BadgesWithoutPictureShowALetter) {
     bool supported;
   };
   const Case cases[] = {
-      {"Windows supported", 0, "W", true},   {"Windows unsupported", 0, "W", false},
-      {"macOS supported", 1, "m", true},     {"macOS unsupported, no grey nor colour", 1, "m", false},
-      {"Linux supported", 2, "L", true},     {"Linux unsupported", 2, "L", false},
+      {"Windows supported", 0, "W", true}, {"Windows unsupported", 0, "W", false},
+      {"macOS supported", 1, "m", true},   {"macOS unsupported, no grey nor colour", 1, "m", false},
+      {"Linux supported", 2, "L", true},   {"Linux unsupported", 2, "L", false},
   };
   const PageRect p = page_rect(ImVec2(1280, 720), false);
   const float j = (128.0f - 16.0f) / 3.0f;

@@ -130,10 +130,18 @@ TEST_F(Banner, AnyVersionTextStaysOnOneLineAndLeavesTheButtonInside) {
 
 TEST(WebAddress, HttpAndHttpsOnly) {
   const std::pair<const char*, bool> cases[] = {
-      {"https://example.com/x", true}, {"http://example.com", true},  {"HTTPS://example.com", true},
-      {"https://", false},             {"", false},                   {"ftp://example.com", false},
-      {"file:///etc/passwd", false},   {"javascript:alert(1)", false}, {"https://exa mple.com", false},
-      {"https://example.com/\n", false}, {"--help", false},           {"/usr/bin/xterm", false},
+      {"https://example.com/x", true},
+      {"http://example.com", true},
+      {"HTTPS://example.com", true},
+      {"https://", false},
+      {"", false},
+      {"ftp://example.com", false},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"https://exa mple.com", false},
+      {"https://example.com/\n", false},
+      {"--help", false},
+      {"/usr/bin/xterm", false},
   };
   for (const auto& [url, ok] : cases) EXPECT_EQ(is_web_address(url), ok) << url;
 }

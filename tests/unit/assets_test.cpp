@@ -14,10 +14,12 @@ namespace {
 
 TEST(Assets, HoldsTheElevenFilesSortedByteWise) {
   const auto entries = Assets::entries();
-  const char* expected[] = {"branding/app_icon.ico",      "branding/app_icon.png",       "branding/eu_ai_label.png",
-                            "branding/logo.png",          "branding/os_linux.png",       "branding/os_macos.png",
-                            "branding/os_windows.png",    "games/quillmarch/background.png", "games/quillmarch/icon.png",
-                            "legal/eula_en.txt",          "legal/eula_fr.txt"};
+  const char* expected[] = {"branding/app_icon.ico",     "branding/app_icon.png",
+                            "branding/eu_ai_label.png",  "branding/logo.png",
+                            "branding/os_linux.png",     "branding/os_macos.png",
+                            "branding/os_windows.png",   "games/quillmarch/background.png",
+                            "games/quillmarch/icon.png", "legal/eula_en.txt",
+                            "legal/eula_fr.txt"};
   ASSERT_EQ(entries.size(), std::size(expected));
   for (size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(entries[i].path, expected[i]);
   for (const auto& e : entries) {
@@ -87,9 +89,12 @@ struct ImageCase {
 };
 
 TEST(Images, EmbeddedPicturesDecodeAtTheirSizes) {
-  const ImageCase cases[] = {{"branding/app_icon.png", 1024, 1024}, {"branding/eu_ai_label.png", 512, 512},
-                             {"branding/logo.png", 901, 264},       {"branding/os_linux.png", 1024, 1024},
-                             {"branding/os_macos.png", 1024, 1024}, {"branding/os_windows.png", 1024, 1024},
+  const ImageCase cases[] = {{"branding/app_icon.png", 1024, 1024},
+                             {"branding/eu_ai_label.png", 512, 512},
+                             {"branding/logo.png", 901, 264},
+                             {"branding/os_linux.png", 1024, 1024},
+                             {"branding/os_macos.png", 1024, 1024},
+                             {"branding/os_windows.png", 1024, 1024},
                              {"games/quillmarch/background.png", 1344, 768},
                              {"games/quillmarch/icon.png", 1024, 1024}};
   for (const auto& c : cases) {
@@ -102,9 +107,9 @@ TEST(Images, EmbeddedPicturesDecodeAtTheirSizes) {
 }
 
 TEST(Images, WhatIsNotAPictureGivesNothing) {
-  EXPECT_FALSE(load_rgba("legal/eula_en.txt"));       // text, whatever its bytes
-  EXPECT_FALSE(load_rgba("branding/app_icon.ico"));   // not a format we read
-  EXPECT_FALSE(load_rgba("branding/missing.png"));    // no entry
+  EXPECT_FALSE(load_rgba("legal/eula_en.txt"));      // text, whatever its bytes
+  EXPECT_FALSE(load_rgba("branding/app_icon.ico"));  // not a format we read
+  EXPECT_FALSE(load_rgba("branding/missing.png"));   // no entry
   // A PNG cut short after its header.
   const auto& logo = Assets::get("branding/logo.png")->data;
   EXPECT_FALSE(decode_image(logo.subspan(0, 100)));

@@ -12,7 +12,7 @@ TEST(OneShotChannel, DeliversOneMessageWithoutWaiting) {
   auto [tx, rx] = OneShotChannel<int>::make();
   EXPECT_FALSE(rx.try_receive());  // empty: nothing, at once
   EXPECT_TRUE(tx.send(7));
-  EXPECT_FALSE(tx.send(8));        // at most one message
+  EXPECT_FALSE(tx.send(8));  // at most one message
   EXPECT_EQ(rx.try_receive(), 7);
   EXPECT_FALSE(rx.try_receive());  // taken
 }

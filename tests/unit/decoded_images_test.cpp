@@ -47,12 +47,12 @@ TEST(DecodedImages, WithoutABackgroundDecodeThePictureIsDecodedOnTheSpot) {
 }
 
 TEST(DecodedImages, PicturesNeverTakenAreDroppedAtTheEnd) {
-  const DecodeRequest requests[] = {{"branding/app_icon.png", 2}, {"branding/eu_ai_label.png", 1},
-                                    {"branding/missing.png", 1}};
+  const DecodeRequest requests[] = {
+      {"branding/app_icon.png", 2}, {"branding/eu_ai_label.png", 1}, {"branding/missing.png", 1}};
   DecodeQueueHandle queue = start_decoding(requests);
   ASSERT_TRUE(queue);
   SharedImage icon = take_decoded(queue.get(), "branding/app_icon.png");  // one of two uses
-  EXPECT_FALSE(take_decoded(queue.get(), "branding/missing.png"));  // a failed decode is shared as nothing
+  EXPECT_FALSE(take_decoded(queue.get(), "branding/missing.png"));        // a failed decode is shared as nothing
   queue.reset();
   EXPECT_EQ(icon.use_count(), 1);
 }
@@ -67,8 +67,8 @@ bool settles_at(const DecodeQueue* queue, std::size_t n) {
 }
 
 TEST(DecodedImages, TheBackgroundDecodeStaysThreePicturesAheadOfItsTakers) {
-  const DecodeRequest requests[] = {{"branding/app_icon.png", 2}, {"branding/logo.png", 1},
-                                    {"branding/os_linux.png", 1},  {"branding/os_windows.png", 1},
+  const DecodeRequest requests[] = {{"branding/app_icon.png", 2},    {"branding/logo.png", 1},
+                                    {"branding/os_linux.png", 1},    {"branding/os_windows.png", 1},
                                     {"branding/eu_ai_label.png", 1}, {"branding/os_macos.png", 1}};
   DecodeQueueHandle queue = start_decoding(requests);
   ASSERT_TRUE(queue);
@@ -87,8 +87,10 @@ TEST(DecodedImages, TheBackgroundDecodeStaysThreePicturesAheadOfItsTakers) {
 // the background thread waits for room, is decoded by its taker. Each order
 // runs on its own thread, so a hang shows as a failure rather than a stuck run.
 TEST(DecodedImages, PicturesTakenOutOfTheirAnnouncedOrderNeverHang) {
-  const DecodeRequest requests[] = {{"branding/app_icon.png", 1}, {"branding/logo.png", 1},
-                                    {"branding/os_linux.png", 1}, {"branding/os_windows.png", 1},
+  const DecodeRequest requests[] = {{"branding/app_icon.png", 1},
+                                    {"branding/logo.png", 1},
+                                    {"branding/os_linux.png", 1},
+                                    {"branding/os_windows.png", 1},
                                     {"branding/eu_ai_label.png", 1}};
   const std::vector<std::vector<int>> orders = {{4, 3, 2, 1, 0}, {4, 0, 1, 2, 3}, {2, 4, 0, 3, 1}, {3, 4, 1, 0, 2}};
   for (const auto& order : orders) {

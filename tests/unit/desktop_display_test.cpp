@@ -36,9 +36,9 @@ TEST(DesktopScale, FromXftDpiAndGdkScale) {
       {"Xft.dpi:\t96\n", std::nullopt, 1.0f},
       {"Xft.dpi:\t192\n", std::nullopt, 2.0f},
       {"Xft.antialias:\t1\nXft.dpi:\t144\nXft.hinting:\t1\n", std::nullopt, 1.5f},
-      {"Xft.dpi: 120", std::nullopt, 1.25f},            // no line end, one space
-      {"Xft.dpi:\t192.0\r\n", std::nullopt, 2.0f},      // fractional notation
-      {"Xft.dpi:\t100\n", std::nullopt, 1.0f},          // a font tweak, not a scale
+      {"Xft.dpi: 120", std::nullopt, 1.25f},                  // no line end, one space
+      {"Xft.dpi:\t192.0\r\n", std::nullopt, 2.0f},            // fractional notation
+      {"Xft.dpi:\t100\n", std::nullopt, 1.0f},                // a font tweak, not a scale
       {"Xft.dpi:\t96\nXft.dpi:\t192\n", std::nullopt, 2.0f},  // the last one wins
       {"*.dpi:\t192\nXft.dpiX:\t192\n", std::nullopt, 1.0f},  // other names
       {"", std::nullopt, 1.0f},
@@ -89,7 +89,7 @@ TEST(ScaleThatFits, LargestQuarterStepWhoseMinimumWindowFitsTheWorkArea) {
       {3.0f, {3840, 2160}, openbox, 2.75f},
       {1.75f, {2560, 1400}, {0, 0, 30, 0}, 1.75f},  // a panel takes 40 rows: 1260 + 30 still fit
       {1.75f, {2560, 1280}, {0, 0, 30, 0}, 1.5f},
-      {2.0f, {3000, 1200}, openbox, 1.5f},   // the height decides
+      {2.0f, {3000, 1200}, openbox, 1.5f},  // the height decides
       // Never below 1, even when the minimum does not fit at 1.
       {2.0f, {1280, 720}, openbox, 1.0f},
       {1.0f, {1024, 768}, openbox, 1.0f},
@@ -114,7 +114,7 @@ TEST(DevicePixels, LogicalLengthsTimesTheScale) {
 TEST(LogicalPixels, TheWindowAndThePointerInLogicalUnits) {
   struct Case {
     float scale;
-    ImVec2 size, pointer;                   // as the SDL backend set them
+    ImVec2 size, pointer;  // as the SDL backend set them
     ImVec2 logical_size, fb_scale, logical_pointer;
   };
   const Case cases[] = {

@@ -30,7 +30,8 @@ TEST(Fonts, AtlasKeepsNoCopyOfTheFontFileAndBuildsAgainAtAnotherScale) {
     for (int i = 0; i < atlas.Fonts.Size; ++i) {
       const ImFont* font = atlas.Fonts[i];
       EXPECT_FLOAT_EQ(font->FontSize, kSizes[i] * scale);
-      for (ImWchar c : {ImWchar('A'), ImWchar(0x00E9), ImWchar(0x2019)}) EXPECT_NE(font->FindGlyphNoFallback(c), nullptr) << c;
+      for (ImWchar c : {ImWchar('A'), ImWchar(0x00E9), ImWchar(0x2019)})
+        EXPECT_NE(font->FindGlyphNoFallback(c), nullptr) << c;
     }
   }
 }
@@ -41,13 +42,13 @@ std::vector<std::string_view> shown_texts() {
                                          "Quillmarch"};
   for (Language language : {Language::French, Language::English}) {
     const TextSet t = build_text_set(language);
-    for (std::string_view text : {t.log_in, t.installed_version, t.minimum, t.recommended, t.disk, t.not_implemented,
-                                  t.ai_disclosure, t.eula_title, t.eula_prompt, t.accept_button, t.decline_button,
-                                  t.close_title, t.close_question, t.minimize_button, t.quit_button,
-                                  t.update_available, t.download_button})
+    for (std::string_view text :
+         {t.log_in, t.installed_version, t.minimum, t.recommended, t.disk, t.not_implemented, t.ai_disclosure,
+          t.eula_title, t.eula_prompt, t.accept_button, t.decline_button, t.close_title, t.close_question,
+          t.minimize_button, t.quit_button, t.update_available, t.download_button})
       texts.push_back(text);
-    for (std::string_view text : {action_buy(language), action_install(language), action_play(language),
-                                  language_name(language)})
+    for (std::string_view text :
+         {action_buy(language), action_install(language), action_play(language), language_name(language)})
       texts.push_back(text);
   }
   return texts;

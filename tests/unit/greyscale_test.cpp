@@ -14,9 +14,9 @@ struct GreyCase {
 };
 
 TEST(Images, GreyscaleTruncatesTheSinglePrecisionSum) {
-  const GreyCase cases[] = {{255, 255, 255, 255}, {0, 0, 0, 0},       {255, 0, 0, 76},      {0, 255, 0, 149},
-                            {0, 0, 255, 29},      {100, 150, 200, 140}, {37, 37, 37, 36},  {253, 253, 253, 252},
-                            {128, 128, 128, 128}};
+  const GreyCase cases[] = {{255, 255, 255, 255}, {0, 0, 0, 0},         {255, 0, 0, 76},
+                            {0, 255, 0, 149},     {0, 0, 255, 29},      {100, 150, 200, 140},
+                            {37, 37, 37, 36},     {253, 253, 253, 252}, {128, 128, 128, 128}};
   for (const auto& c : cases) {
     EXPECT_EQ(grey_value(c.r, c.g, c.b), c.expected) << int(c.r) << "," << int(c.g) << "," << int(c.b);
     RgbaImage image{{c.r, c.g, c.b, 77}, 1, 1};
@@ -38,8 +38,8 @@ TEST(Images, GreyscaleOfAPictureMatchesTheSingleColourRuleForEveryColour) {
   make_greyscale(image);
   std::uint32_t wrong = 0;
   for (std::uint32_t c = 0; c < (1u << 24); ++c) {
-    const std::uint8_t y = grey_value(static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
-                                      static_cast<std::uint8_t>(c));
+    const std::uint8_t y =
+        grey_value(static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c));
     const std::uint8_t* p = &image.pixels[4 * c];
     if (p[0] != y || p[1] != y || p[2] != y || p[3] != static_cast<std::uint8_t>(c * 7)) ++wrong;
   }

@@ -1,8 +1,8 @@
 // Ending the games the launcher started, with real child processes.
 #include "dialogs/running_games.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>

@@ -6,12 +6,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
-#include <thread>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace orvane {
 namespace {
@@ -48,7 +48,7 @@ TEST(SessionBus, AnAddressOrARuntimeSocketElseNone) {
       {nullptr, empty.string(), false},
       {nullptr, "-", false},
       {"", "-", false},
-      {"disabled:", with_socket.string(), false},  // what the launcher sets when it finds none
+      {"disabled:", with_socket.string(), false},    // what the launcher sets when it finds none
       {"autolaunch:", with_socket.string(), false},  // asks for a bus to be started, names none
       {"autolaunch:;unix:path=/run/user/1000/bus", "-", true},
       {nullptr, "relative/runtime", false},
@@ -97,8 +97,8 @@ TEST(SessionBus, AnswersOnlyWhenSomeoneServesTheSocket) {
       {"unix:path=" + silent, false},
       {"unix:path=" + (root / "missing").string(), false},
       {"autolaunch:", false},
-      {"unix:tmpdir=/tmp", false},  // where a server would listen, not a bus
-      {"tcp:host=localhost,port=1", true},  // not probed: taken on trust
+      {"unix:tmpdir=/tmp", false},                                             // where a server would listen, not a bus
+      {"tcp:host=localhost,port=1", true},                                     // not probed: taken on trust
       {"unix:path=" + silent + ";unix:path=" + serving + ",guid=0123", true},  // the second entry serves
   };
   for (const Case& c : cases) {

@@ -46,8 +46,10 @@ class SettingsTest : public ::testing::Test {
   }
 
   static void set(const char* name, const char* value) {
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
   }
   static void write_file(const fs::path& path, const std::string& bytes) {
     fs::create_directories(path.parent_path());
@@ -71,10 +73,22 @@ TEST_F(SettingsTest, MarkerIsValidExactlyWhenItsTrimmedTextIsOne) {
     bool accepted;
   };
   const Case cases[] = {
-      {"1", true},        {"1\n", true},       {" \t1\r\n", true}, {"\n\n1\v\f ", true},
-      {"01", false},      {"1.0", false},      {"true", false},    {"2", false},
-      {"1\nx", false},    {"1 1", false},      {"", false},        {" \n", false},
-      {"1\xff", false},   {"\xef\xbb\xbf" "1", false},              // a byte-order mark is not white space
+      {"1", true},
+      {"1\n", true},
+      {" \t1\r\n", true},
+      {"\n\n1\v\f ", true},
+      {"01", false},
+      {"1.0", false},
+      {"true", false},
+      {"2", false},
+      {"1\nx", false},
+      {"1 1", false},
+      {"", false},
+      {" \n", false},
+      {"1\xff", false},
+      {"\xef\xbb\xbf"
+       "1",
+       false},  // a byte-order mark is not white space
       {std::string("1\0", 2), false},
   };
   EXPECT_FALSE(read_acceptance());  // no marker at all
@@ -163,7 +177,6 @@ TEST_F(SettingsTest, AnUnwritableConfigHomeIsSilentlyIgnored) {
   }
 }
 
-
 // Runs `work` in a child process and gives what it returned (0..255), or a
 // message when it did not return: a marker that blocks the launcher or eats
 // memory without end fails the test instead of hanging it.
@@ -185,7 +198,8 @@ std::variant<int, std::string> in_child(const std::function<int()>& work) {
     _exit(result);
   }
   int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
   if (WIFSIGNALED(status)) {
     const int sig = WTERMSIG(status);
     return std::string(sig == SIGALRM ? "blocked (the watchdog fired)" : strsignal(sig));
@@ -199,8 +213,8 @@ TEST_F(SettingsTest, OnlyASmallRegularFileCountsAndNothingElseBlocksOrThrows) {
   struct Case {
     const char* name;
     std::function<void(const fs::path& marker, const fs::path& root)> make;
-    bool accepted;                 // read before anything is written
-    bool accepted_after_recording; // read after record_acceptance()
+    bool accepted;                  // read before anything is written
+    bool accepted_after_recording;  // read after record_acceptance()
     bool needs_non_root = false;
   };
   const auto text = [](std::string bytes) {
@@ -211,8 +225,8 @@ TEST_F(SettingsTest, OnlyASmallRegularFileCountsAndNothingElseBlocksOrThrows) {
       {"a FIFO", [](const fs::path& m, const fs::path&) { ASSERT_EQ(mkfifo(m.c_str(), 0600), 0); }, false, false},
       {"a link to /dev/zero", [](const fs::path& m, const fs::path&) { fs::create_symlink("/dev/zero", m); }, false,
        false},
-      {"a dangling link", [](const fs::path& m, const fs::path& r) { fs::create_symlink(r / "gone" / "x", m); },
-       false, false},
+      {"a dangling link", [](const fs::path& m, const fs::path& r) { fs::create_symlink(r / "gone" / "x", m); }, false,
+       false},
       {"an unreadable file",
        [](const fs::path& m, const fs::path&) {
          std::ofstream(m) << "1";
@@ -239,7 +253,11 @@ TEST_F(SettingsTest, OnlyASmallRegularFileCountsAndNothingElseBlocksOrThrows) {
 
     using Outcome = std::variant<int, std::string>;
     EXPECT_EQ(in_child([] { return read_acceptance() ? 1 : 0; }), Outcome(c.accepted ? 1 : 0));
-    EXPECT_EQ(in_child([] { record_acceptance(); return 0; }), Outcome(0));
+    EXPECT_EQ(in_child([] {
+                record_acceptance();
+                return 0;
+              }),
+              Outcome(0));
     EXPECT_EQ(fs::symlink_status(marker()).type(), kind) << "the marker was replaced";
     EXPECT_EQ(in_child([] { return read_acceptance() ? 1 : 0; }), Outcome(c.accepted_after_recording ? 1 : 0));
   }

@@ -54,14 +54,23 @@ struct IndexCase {
 
 TEST(TrayEvents, GameNumbersFollowTheUnsignedDecimalRule) {
   const IndexCase cases[] = {
-      {"0", 1, 0},         {"+0", 1, 0},          {"00", 1, 0},
-      {"", 1, {}},         {"+", 1, {}},          {"-", 1, {}},
-      {"-0", 1, {}},       {"1a", 1, {}},         {"1", 1, {}},  // out of range with one game
-      {"1", 2, 1},         {" 0", 1, {}},         {"0 ", 1, {}},
-      {"++0", 1, {}},      {"０", 1, {}},          // a full-width digit is not ASCII
-      {"18446744073709551615", 1, {}},                        // within 64 bits, out of range
-      {"184467440737095516160", 1, {}},                       // 21 digits: beyond 64 bits
-      {"000000000000000000000000", 1, 0},                     // leading zeros are fine
+      {"0", 1, 0},
+      {"+0", 1, 0},
+      {"00", 1, 0},
+      {"", 1, {}},
+      {"+", 1, {}},
+      {"-", 1, {}},
+      {"-0", 1, {}},
+      {"1a", 1, {}},
+      {"1", 1, {}},  // out of range with one game
+      {"1", 2, 1},
+      {" 0", 1, {}},
+      {"0 ", 1, {}},
+      {"++0", 1, {}},
+      {"０", 1, {}},                       // a full-width digit is not ASCII
+      {"18446744073709551615", 1, {}},     // within 64 bits, out of range
+      {"184467440737095516160", 1, {}},    // 21 digits: beyond 64 bits
+      {"000000000000000000000000", 1, 0},  // leading zeros are fine
   };
   for (const auto& c : cases) EXPECT_EQ(parse_game_index(c.rest, c.games), c.expected) << '"' << c.rest << '"';
 }

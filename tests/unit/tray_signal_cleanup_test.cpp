@@ -116,7 +116,7 @@ class SignalCleanupTest : public ::testing::Test {
 };
 
 TEST_F(SignalCleanupTest, EverySignalThatEndsTheLauncherRemovesTheFolderFirst) {
-  const int cases[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM,
+  const int cases[] = {SIGTERM,   SIGINT,  SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE,     SIGALRM,
                        SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPOLL, SIGABRT, SIGRTMIN + 2};
   for (int signal_number : cases) {
     SCOPED_TRACE(strsignal(signal_number));
