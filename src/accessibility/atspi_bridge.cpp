@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -16,6 +17,7 @@
 
 #include "accessibility/atspi_model.h"
 #include "accessibility/gio_api.h"
+#include "shell/spare_threads.h"
 #include "tray/session_bus.h"
 
 namespace orvane {
@@ -43,6 +45,8 @@ namespace {
 using namespace std::string_view_literals;
 using Shared = AccessibilityBridge::Shared;
 
+// GLib's 'gmain' and 'gdbus', and one of its pool for the asynchronous calls.
+constexpr std::size_t kGioThreads = 3;
 constexpr const char* kStatusBusName = "org.a11y.Bus";
 constexpr const char* kStatusPath = "/org/a11y/bus";
 constexpr const char* kRegistryName = "org.a11y.atspi.Registry";
@@ -800,6 +804,9 @@ void AccessibilityBridge::start() {
   shared_->wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   try {
     std::thread([shared = shared_] {
+      // GIO's bus connection needs GLib's own threads ('gmain', 'gdbus'),
+      // and GLib ends the process when it cannot have them.
+      if (!threads_to_spare(kGioThreads)) return;
       const GioApi* g = load_gio();
       if (!g) return;
       Session(*g, shared).run();

@@ -1,12 +1,9 @@
 // The tray through GTK 3 and AppIndicator, both opened at run time: the
 // launcher has no link-time dependency on them and simply runs without a
 // tray when they are missing or GTK cannot reach a display.
-#include <fcntl.h>
-#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +13,7 @@
 
 #include "shell/display_lost.h"
 #include "shell/dynamic_library.h"
+#include "shell/spare_threads.h"
 #include "tray/menu_events.h"
 #include "tray/session_bus.h"
 #include "tray/tray.h"
@@ -306,35 +304,10 @@ GtkState& gtk_state() {
   return state;
 }
 
-// GLib ends the process (GLib-ERROR, SIGTRAP) when it cannot start a
-// thread of its own ('gmain', 'gdbus'), as under a used-up process limit
-// (RLIMIT_NPROC). So, before GTK starts, that many threads are started at
-// once and ended again; if they cannot all be had, there is no tray.
-// GLib's 'gmain' and 'gdbus', Pango's font sorter, one of GLib's pool, and
-// room for the launcher's own update check that starts after the tray.
+// Threads GLib and GTK start (see shell/spare_threads.h): GLib's 'gmain'
+// and 'gdbus', Pango's font sorter, one of GLib's pool, and room for the
+// launcher's own update check that starts after the tray.
 constexpr std::size_t kToolkitThreads = 6;
-
-void* wait_for_gate(void* gate) {
-  char byte = 0;
-  while (read(*static_cast<const int*>(gate), &byte, 1) < 0 && errno == EINTR) {
-  }
-  return nullptr;
-}
-
-bool threads_to_spare(std::size_t count) {
-  int gate[2];
-  if (pipe2(gate, O_CLOEXEC) != 0) return false;
-  std::vector<pthread_t> started;
-  while (started.size() < count) {
-    pthread_t thread{};
-    if (pthread_create(&thread, nullptr, &wait_for_gate, &gate[0]) != 0) break;
-    started.push_back(thread);
-  }
-  close(gate[1]);  // every waiting thread reads the end of the pipe and returns
-  for (pthread_t thread : started) pthread_join(thread, nullptr);
-  close(gate[0]);
-  return started.size() == count;
-}
 
 // `without_session_bus`: GTK's accessibility bridge would look for the
 // accessibility bus through the session bus and, with none, have D-Bus

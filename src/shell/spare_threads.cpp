@@ -1,0 +1,37 @@
+#include "shell/spare_threads.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+void* wait_for_gate(void* gate) {
+  char byte = 0;
+  while (read(*static_cast<const int*>(gate), &byte, 1) < 0 && errno == EINTR) {
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool threads_to_spare(std::size_t count) {
+  int gate[2];
+  if (pipe2(gate, O_CLOEXEC) != 0) return false;
+  std::vector<pthread_t> started;
+  while (started.size() < count) {
+    pthread_t thread{};
+    if (pthread_create(&thread, nullptr, &wait_for_gate, &gate[0]) != 0) break;
+    started.push_back(thread);
+  }
+  close(gate[1]);  // every waiting thread reads the end of the pipe and returns
+  for (pthread_t thread : started) pthread_join(thread, nullptr);
+  close(gate[0]);
+  return started.size() == count;
+}
+
+}  // namespace orvane
