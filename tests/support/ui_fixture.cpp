@@ -18,9 +18,10 @@ namespace {
 constexpr std::intptr_t kFontTextureId = 1;
 
 // One atlas per scale for the whole test run: FreeType rasterises the fonts
-// once.
+// once. The table is never destroyed, so the atlases stay reachable (and
+// are not reported as leaks) when the test program ends.
 ImFontAtlas& shared_atlas(float scale) {
-  static std::map<float, ImFontAtlas*> atlases;
+  static auto& atlases = *new std::map<float, ImFontAtlas*>();
   ImFontAtlas*& atlas = atlases[scale];
   if (!atlas) {
     atlas = new ImFontAtlas();
