@@ -846,8 +846,8 @@ class EventLoop {
     if (scale == x11_scale_) return;
     int device_w = 0, device_h = 0;
     SDL_GetWindowSize(window_, &device_w, &device_h);
-    const int logical_w = static_cast<int>(std::lround(device_w / x11_scale_));
-    const int logical_h = static_cast<int>(std::lround(device_h / x11_scale_));
+    const int logical_w = static_cast<int>(std::lround(static_cast<float>(device_w) / x11_scale_));
+    const int logical_h = static_cast<int>(std::lround(static_cast<float>(device_h) / x11_scale_));
     x11_scale_ = scale;
     SDL_SetWindowMinimumSize(window_, device_pixels(options_.min_width, scale),
                              device_pixels(options_.min_height, scale));
