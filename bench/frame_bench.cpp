@@ -1,6 +1,8 @@
 // Cost of one frame routine call for the main view, headless.
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 #include "accessibility/atspi_model.h"
 #include "main/launcher_app.h"
 #include "shell/frame_description.h"
@@ -44,6 +46,15 @@ BENCHMARK(BM_MainViewFrame)->Arg(0)->Arg(1)->ArgName("reader")->Unit(benchmark::
 void BM_GateFrame(benchmark::State& state) { run_frames(state, false); }
 BENCHMARK(BM_GateFrame)->Arg(0)->Arg(1)->ArgName("reader")->Unit(benchmark::kMicrosecond);
 
+// The launcher past its licence gate, with a screen reader attached.
+std::unique_ptr<orvane::LauncherApp> accepted_app_with_reader(FakePlatform& platform) {
+  orvane::CreationServices services;
+  services.read_acceptance = [] { return true; };
+  auto app = orvane::create_launcher_app(platform, services);
+  orvane::describer().set_reader_attached(true);
+  return app;
+}
+
 // The same frame with a screen reader attached, at its dearest: every
 // widget records its name, and the description changes every frame (the
 // focus moves back and forth), so the GUI thread copies the whole tree for
@@ -52,11 +63,8 @@ BENCHMARK(BM_GateFrame)->Arg(0)->Arg(1)->ArgName("reader")->Unit(benchmark::kMic
 void BM_MainViewFrameWithReader(benchmark::State& state) {
   UiHarness ui(ImVec2(1280, 720));
   FakePlatform platform;
-  orvane::CreationServices services;
-  services.read_acceptance = [] { return true; };
-  auto app = orvane::create_launcher_app(platform, services);
+  auto app = accepted_app_with_reader(platform);
   orvane::FrameDescriber& describer = orvane::describer();
-  describer.set_reader_attached(true);
   ui.move_to(ImVec2(640, 300));
   for (int i = 0; i < 3; ++i) ui.frame([&] { orvane::update(*app, platform); });
   ImGuiIO& io = ImGui::GetIO();
@@ -82,11 +90,8 @@ BENCHMARK(BM_MainViewFrameWithReader)->Unit(benchmark::kMicrosecond);
 void BM_BridgeTakesAChangedTree(benchmark::State& state) {
   UiHarness ui(ImVec2(1280, 720));
   FakePlatform platform;
-  orvane::CreationServices services;
-  services.read_acceptance = [] { return true; };
-  auto app = orvane::create_launcher_app(platform, services);
+  auto app = accepted_app_with_reader(platform);
   orvane::FrameDescriber& describer = orvane::describer();
-  describer.set_reader_attached(true);
   for (int i = 0; i < 3; ++i) ui.frame([&] { orvane::update(*app, platform); });
   const orvane::WindowPlacement placement{0, 0, 1280, 720, 1.0f, true};
   const orvane::AccessibleTree before = orvane::accessible_tree(describer.last_frame(), placement);
