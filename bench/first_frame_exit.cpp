@@ -6,8 +6,8 @@
 
 #include <cstdio>
 
+#include "base/startup_stamps.h"
 #include "main/program.h"
-#include "shell/startup_stamps.h"
 #include "tray/tray.h"
 
 int main() {

@@ -11,7 +11,7 @@
 
 #include <cstdio>
 
-#include "shell/startup_stamps.h"
+#include "base/startup_stamps.h"
 
 using orvane::stamp;
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "accessibility/atspi_model.h"
-#include "main/launcher_app.h"
+#include "app/launcher_app.h"
 #include "shell/frame_description.h"
 #include "support/ui_fixture.h"
 

@@ -10,11 +10,11 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/launcher_app.h"
 #include "library/catalogue.h"
-#include "main/gl_textures.h"
-#include "main/launcher_app.h"
-#include "shell/assets.h"
-#include "shell/decoded_images.h"
+#include "pictures/assets.h"
+#include "pictures/decoded_images.h"
+#include "platform/gl_textures.h"
 #include "shell/platform.h"
 
 namespace {

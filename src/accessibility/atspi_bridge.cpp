@@ -17,8 +17,8 @@
 
 #include "accessibility/atspi_model.h"
 #include "accessibility/gio_api.h"
-#include "shell/spare_threads.h"
-#include "tray/session_bus.h"
+#include "base/session_bus.h"
+#include "base/spare_threads.h"
 
 namespace orvane {
 

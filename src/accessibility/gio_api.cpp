@@ -1,6 +1,6 @@
 #include "accessibility/gio_api.h"
 
-#include "shell/dynamic_library.h"
+#include "base/dynamic_library.h"
 
 namespace orvane {
 

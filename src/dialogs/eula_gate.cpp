@@ -4,14 +4,14 @@
 
 #include <algorithm>
 
+#include "base/settings.h"
+#include "base/utf8.h"
 #include "dialogs/language_selector.h"
-#include "shell/assets.h"
+#include "pictures/assets.h"
 #include "shell/fonts.h"
 #include "shell/frame_description.h"
 #include "shell/layout.h"
 #include "shell/paint.h"
-#include "shell/settings.h"
-#include "shell/utf8.h"
 
 namespace orvane {
 

@@ -8,15 +8,15 @@
 
 #include "accessibility/atspi_bridge.h"
 #include "accessibility/reader_link.h"
+#include "app/launcher_app.h"
+#include "base/session_bus.h"
+#include "base/startup_stamps.h"
 #include "library/catalogue.h"
-#include "main/launcher_app.h"
 #include "main/program.h"
-#include "main/sdl_platform.h"
-#include "shell/assets.h"
-#include "shell/decoded_images.h"
+#include "pictures/assets.h"
+#include "pictures/decoded_images.h"
+#include "platform/sdl_platform.h"
 #include "shell/frame_description.h"
-#include "shell/startup_stamps.h"
-#include "tray/session_bus.h"
 #include "tray/tray.h"
 
 void orvane::run_program(const ProgramParts& parts) {

@@ -2,7 +2,7 @@
 // What sets the programs built from the launcher's start-up apart: the
 // product, its end-to-end build and the start-up benchmark each have a main()
 // that passes its own parts to run_program().
-#include "main/sdl_platform.h"
+#include "platform/sdl_platform.h"
 #include "update_check/endpoint_client.h"
 
 namespace orvane {

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/assets.h"
+#include "pictures/assets.h"
 
 namespace orvane {
 

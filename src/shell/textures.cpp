@@ -1,6 +1,6 @@
 #include "shell/textures.h"
 
-#include "shell/greyscale.h"
+#include "pictures/greyscale.h"
 
 namespace orvane {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "shell/decoded_images.h"
-#include "shell/images.h"
+#include "pictures/decoded_images.h"
+#include "pictures/images.h"
 #include "shell/platform.h"
 
 namespace orvane {

@@ -10,9 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "library/catalogue.h"
-#include "shell/decoded_images.h"
-#include "shell/images.h"
+#include "pictures/images.h"
 
 namespace orvane {
 
@@ -23,10 +21,6 @@ struct TrayMenuItem {
   std::string text;
   std::shared_ptr<const RgbaImage> icon;  // only for WithIcon; empty when it could not be decoded
 };
-
-// "Ouvrir Orvane Studio Launcher", separator, one item per game, separator,
-// "Quitter"; the games' icons are taken from `pictures` (see take_decoded).
-std::vector<TrayMenuItem> build_tray_menu(const std::vector<GameEntry>& games, DecodeQueue* pictures);
 
 // Keeps the icon and its menu alive; removing it removes the icon.
 class TrayIcon {
@@ -44,9 +38,6 @@ inline bool tray_icon_shown(const std::unique_ptr<TrayIcon>& tray) { return tray
 // Builds the icon from pixels, the menu and the tooltip; nothing on any failure.
 std::unique_ptr<TrayIcon> create_tray_icon(std::vector<TrayMenuItem> menu, const RgbaImage& icon,
                                            std::string_view tooltip);
-
-// The menu, the decoded app icon and the tray, as the creation routine builds them.
-std::unique_ptr<TrayIcon> build_tray(const std::vector<GameEntry>& games, DecodeQueue* pictures);
 
 // The tray's share of the event loop's wait, so a menu click, a hover in a
 // menu the launcher draws itself or a toolkit timer wakes the loop at once.

@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "shell/display_lost.h"
-#include "shell/dynamic_library.h"
-#include "shell/spare_threads.h"
+#include "base/display_lost.h"
+#include "base/dynamic_library.h"
+#include "base/session_bus.h"
+#include "base/spare_threads.h"
 #include "tray/menu_events.h"
-#include "tray/session_bus.h"
 #include "tray/tray.h"
 #include "tray/tray_files.h"
 

@@ -8,7 +8,7 @@
 #include <set>
 #include <system_error>
 
-#include "shell/text.h"
+#include "base/text.h"
 #include "update_check/http_library.h"
 #include "update_check/version.h"
 

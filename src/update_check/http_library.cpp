@@ -1,6 +1,6 @@
 #include "update_check/http_library.h"
 
-#include "shell/dynamic_library.h"
+#include "base/dynamic_library.h"
 
 namespace orvane {
 

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
+#include "base/text.h"
 #include "shell/fonts.h"
 #include "shell/frame_description.h"
 #include "shell/paint.h"
-#include "shell/text.h"
 
 namespace orvane {
 

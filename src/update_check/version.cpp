@@ -3,7 +3,7 @@
 #include <array>
 #include <limits>
 
-#include "shell/text.h"
+#include "base/text.h"
 
 namespace orvane {
 

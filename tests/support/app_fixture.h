@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "app/launcher_app.h"
 #include "dialogs/close_confirm.h"
-#include "main/launcher_app.h"
 #include "shell/frame_description.h"
 #include "support/ui_fixture.h"
 

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/launcher_app.h"
 #include "dialogs/language_selector.h"
-#include "main/launcher_app.h"
 #include "shell/layout.h"
 #include "shell/paint.h"
 #include "support/ui_fixture.h"

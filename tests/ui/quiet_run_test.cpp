@@ -4,7 +4,7 @@
 // any frame of the toolkit, would not survive it.
 #include <gtest/gtest.h>
 
-#include "main/launcher_app.h"
+#include "app/launcher_app.h"
 #include "shell/frame_description.h"
 #include "support/app_fixture.h"
 

@@ -6,8 +6,8 @@
 #include <iterator>
 #include <string>
 
-#include "shell/assets.h"
-#include "shell/images.h"
+#include "pictures/assets.h"
+#include "pictures/images.h"
 
 namespace orvane {
 namespace {

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "shell/decoded_images.h"
+#include "pictures/decoded_images.h"
 
 namespace orvane {
 namespace {

@@ -1,6 +1,6 @@
 // Which display server the launcher asks SDL for, the scale an X11 desktop
 // publishes, and the logical pixels the frames are drawn in.
-#include "main/desktop_display.h"
+#include "platform/desktop_display.h"
 
 #include <gtest/gtest.h>
 

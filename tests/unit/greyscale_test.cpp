@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "shell/greyscale.h"
+#include "pictures/greyscale.h"
 
 namespace orvane {
 namespace {

@@ -1,5 +1,5 @@
 // The keys that move the focus: one table.
-#include "main/nav_keys.h"
+#include "platform/nav_keys.h"
 
 #include <gtest/gtest.h>
 

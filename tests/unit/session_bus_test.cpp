@@ -1,5 +1,5 @@
 // Where the session bus is looked for before anything may autolaunch one.
-#include "tray/session_bus.h"
+#include "base/session_bus.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>

@@ -1,5 +1,5 @@
 // Where the acceptance marker lives, how it is read and how it is written.
-#include "shell/settings.h"
+#include "base/settings.h"
 
 #include <gtest/gtest.h>
 #include <pwd.h>

@@ -1,9 +1,9 @@
 // The French and English texts and the tray-event game numbers.
 #include <gtest/gtest.h>
 
+#include "app/launcher_app.h"
+#include "app/tray_menu.h"
 #include "dialogs/texts.h"
-#include "main/launcher_app.h"
-#include "tray/tray.h"
 
 namespace orvane {
 namespace {

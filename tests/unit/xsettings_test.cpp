@@ -1,5 +1,5 @@
 // Xft/DPI out of the XSETTINGS property a desktop's settings daemon writes.
-#include "main/xsettings.h"
+#include "platform/xsettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "main/nav_keys.h"
+#include "platform/nav_keys.h"
 
 namespace orvane {
 

@@ -1,8 +1,8 @@
-#include "tray/tray.h"
+#include "app/tray_menu.h"
 
 #include <string>
 
-#include "shell/assets.h"
+#include "pictures/assets.h"
 
 namespace orvane {
 

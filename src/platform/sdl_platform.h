@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/decoded_images.h"
+#include "pictures/decoded_images.h"
 #include "shell/platform.h"
 
 namespace orvane {

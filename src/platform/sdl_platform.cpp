@@ -1,4 +1,4 @@
-#include "main/sdl_platform.h"
+#include "platform/sdl_platform.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -28,14 +28,14 @@
 #include <utility>
 #include <vector>
 
-#include "main/desktop_display.h"
-#include "main/focus_input.h"
-#include "main/gl_textures.h"
-#include "main/xsettings.h"
-#include "shell/decoded_images.h"
-#include "shell/display_lost.h"
+#include "base/display_lost.h"
+#include "base/startup_stamps.h"
+#include "pictures/decoded_images.h"
+#include "platform/desktop_display.h"
+#include "platform/focus_input.h"
+#include "platform/gl_textures.h"
+#include "platform/xsettings.h"
 #include "shell/fonts.h"
-#include "shell/startup_stamps.h"
 
 namespace orvane {
 

@@ -1,4 +1,4 @@
-#include "main/desktop_display.h"
+#include "platform/desktop_display.h"
 
 #include <algorithm>
 #include <charconv>

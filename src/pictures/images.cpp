@@ -1,11 +1,11 @@
-#include "shell/images.h"
+#include "pictures/images.h"
 
 #include <spng.h>
 
 #include <cstring>
 #include <memory>
 
-#include "shell/assets.h"
+#include "pictures/assets.h"
 
 namespace orvane {
 

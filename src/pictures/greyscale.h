@@ -2,7 +2,7 @@
 // The grey form of a badge.
 #include <cstdint>
 
-#include "shell/images.h"
+#include "pictures/images.h"
 
 namespace orvane {
 

@@ -1,4 +1,4 @@
-#include "shell/greyscale.h"
+#include "pictures/greyscale.h"
 
 #include <algorithm>
 #include <array>

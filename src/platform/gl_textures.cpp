@@ -1,4 +1,4 @@
-#include "main/gl_textures.h"
+#include "platform/gl_textures.h"
 
 #include <SDL_opengl.h>
 

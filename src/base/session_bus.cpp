@@ -1,4 +1,4 @@
-#include "tray/session_bus.h"
+#include "base/session_bus.h"
 
 #include <fcntl.h>
 #include <poll.h>

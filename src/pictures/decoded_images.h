@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "shell/images.h"
+#include "pictures/images.h"
 
 namespace orvane {
 

@@ -1,19 +1,20 @@
-#include "main/launcher_app.h"
+#include "app/launcher_app.h"
 
 #include <chrono>
 #include <limits>
 
+#include "app/tray_menu.h"
+#include "base/settings.h"
+#include "base/startup_stamps.h"
+#include "base/text.h"
 #include "dialogs/close_confirm.h"
 #include "dialogs/eula_gate.h"
 #include "library/game_page.h"
 #include "library/main_layout.h"
-#include "shell/assets.h"
+#include "pictures/assets.h"
 #include "shell/frame_description.h"
 #include "shell/layout.h"
 #include "shell/paint.h"
-#include "shell/settings.h"
-#include "shell/startup_stamps.h"
-#include "shell/text.h"
 #include "tray/menu_events.h"
 #include "update_check/update_check.h"
 #include "update_check/update_notice.h"

@@ -1,7 +1,7 @@
-#include "shell/settings.h"
+#include "base/settings.h"
 
-#include "shell/text.h"
-#include "shell/utf8.h"
+#include "base/text.h"
+#include "base/utf8.h"
 
 #include <fcntl.h>
 #include <pwd.h>

@@ -13,7 +13,7 @@
 #include "dialogs/running_games.h"
 #include "dialogs/texts.h"
 #include "library/catalogue.h"
-#include "shell/decoded_images.h"
+#include "pictures/decoded_images.h"
 #include "shell/platform.h"
 #include "shell/textures.h"
 #include "tray/tray.h"

@@ -1,4 +1,4 @@
-#include "shell/display_lost.h"
+#include "base/display_lost.h"
 
 #include <unistd.h>
 

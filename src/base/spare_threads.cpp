@@ -1,4 +1,4 @@
-#include "shell/spare_threads.h"
+#include "base/spare_threads.h"
 
 #include <fcntl.h>
 #include <pthread.h>

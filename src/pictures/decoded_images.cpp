@@ -1,6 +1,6 @@
-#include "shell/decoded_images.h"
+#include "pictures/decoded_images.h"
 
-#include "shell/startup_stamps.h"
+#include "base/startup_stamps.h"
 
 #include <atomic>
 #include <future>

@@ -1,4 +1,4 @@
-#include "main/xsettings.h"
+#include "platform/xsettings.h"
 
 #include <string_view>
 

@@ -1,8 +1,8 @@
-#include "main/focus_input.h"
+#include "platform/focus_input.h"
 
 #include <algorithm>
 
-#include "main/nav_keys.h"
+#include "platform/nav_keys.h"
 
 namespace orvane {
 

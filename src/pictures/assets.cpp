@@ -1,4 +1,4 @@
-#include "shell/assets.h"
+#include "pictures/assets.h"
 
 #include <algorithm>
 #include <string>
