@@ -35,6 +35,44 @@ void post_request(Shared& shared, AccessibleRequest::Kind kind, ImGuiID id) {
   wake_gui(shared);
 }
 
+namespace {
+
+// The bridge thread's context, with a reference the caller drops, and its
+// session: what a call is queued to. Called with the mutex held.
+std::pair<GMainContext*, void*> queue_target(const GioApi& g, const Shared& shared) {
+  if (!shared.context || !shared.session) return {nullptr, nullptr};
+  return {g.g_main_context_ref(shared.context), shared.session};
+}
+
+}  // namespace
+
+void hand_over(const GioApi& g, Shared& shared, AccessibleTree tree) {
+  std::pair<GMainContext*, void*> target{nullptr, nullptr};
+  {
+    std::lock_guard lock(shared.mutex);
+    shared.pending = std::move(tree);
+    if (shared.update_scheduled) return;
+    target = queue_target(g, shared);
+    shared.update_scheduled = target.first != nullptr;
+  }
+  if (!target.first) return;
+  g.g_main_context_invoke_full(target.first, G_PRIORITY_DEFAULT, &run_update, target.second, nullptr);
+  g.g_main_context_unref(target.first);
+}
+
+void ask_to_stop(const GioApi& g, Shared& shared) {
+  std::pair<GMainContext*, void*> target{nullptr, nullptr};
+  {
+    std::lock_guard lock(shared.mutex);
+    shared.stopping = true;
+    shared.live = false;
+    target = queue_target(g, shared);
+  }
+  if (!target.first) return;
+  g.g_main_context_invoke_full(target.first, G_PRIORITY_HIGH, &run_stop, target.second, nullptr);
+  g.g_main_context_unref(target.first);
+}
+
 }  // namespace atspi
 
 namespace {
@@ -45,14 +83,14 @@ constexpr std::size_t kGioThreads = 3;
 AccessibilityBridge::AccessibilityBridge() : shared_(std::make_shared<Shared>()) {}
 
 AccessibilityBridge::~AccessibilityBridge() {
-  const GioApi* g = started_ ? load_gio() : nullptr;
-  std::lock_guard lock(shared_->mutex);
-  shared_->stopping = true;
-  shared_->live = false;
-  if (g && shared_->context && shared_->session)
-    g->g_main_context_invoke_full(shared_->context, G_PRIORITY_HIGH, &atspi::run_stop, shared_->session, nullptr);
   // The thread holds its own share of the state and ends by itself; the
   // descriptor goes with the last share.
+  if (const GioApi* g = started_ ? load_gio() : nullptr) {
+    atspi::ask_to_stop(*g, *shared_);
+    return;
+  }
+  std::lock_guard lock(shared_->mutex);
+  shared_->stopping = true;
 }
 
 void AccessibilityBridge::start() {
@@ -75,19 +113,15 @@ void AccessibilityBridge::start() {
   }
 }
 
-bool AccessibilityBridge::live() const { return shared_->live.load(std::memory_order_relaxed); }
+// Acquire: what the bridge thread set up before it went live is seen by
+// the GUI thread that reads true.
+bool AccessibilityBridge::live() const { return shared_->live.load(std::memory_order_acquire); }
 
 std::uint64_t AccessibilityBridge::exports() const { return shared_->exports.load(); }
 
 void AccessibilityBridge::publish(AccessibleTree tree) {
   if (!live()) return;
-  const GioApi* g = load_gio();
-  std::lock_guard lock(shared_->mutex);
-  shared_->pending = std::move(tree);
-  if (!shared_->update_scheduled && g && shared_->context && shared_->session) {
-    shared_->update_scheduled = true;
-    g->g_main_context_invoke_full(shared_->context, G_PRIORITY_DEFAULT, &atspi::run_update, shared_->session, nullptr);
-  }
+  if (const GioApi* g = load_gio()) atspi::hand_over(*g, *shared_, std::move(tree));
 }
 
 std::vector<AccessibleRequest> AccessibilityBridge::take_requests() {

@@ -12,7 +12,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
+
+#include "accessibility/atspi_session.h"
+#include "accessibility/atspi_shared.h"
+#include "accessibility/gio_api.h"
 
 namespace orvane {
 namespace {
@@ -95,6 +100,33 @@ TEST(AtspiBridge, AHungSessionBusNeverBlocksTheWindow) {
   }
   close(listener);
   std::filesystem::remove_all(folder);
+}
+
+// The GUI thread queues its calls to the bridge thread after letting go of
+// the mutex the calls take: on a context the caller owns (the bridge moved
+// onto the GUI's own GLib context, as the tray is), GLib runs them at once.
+TEST(AtspiBridge, HandsOverOnTheCallersOwnContext) {
+  const GioApi* g = load_gio();
+  ASSERT_NE(g, nullptr);
+  auto shared = std::make_shared<atspi::Shared>();
+  atspi::Session session(*g, shared);
+  GMainContext* context = g->g_main_context_new();
+  g->g_main_context_push_thread_default(context);
+  {
+    const std::lock_guard lock(shared->mutex);
+    shared->context = context;
+    shared->session = &session;
+  }
+  atspi::hand_over(*g, *shared, some_tree());
+  {
+    const std::lock_guard lock(shared->mutex);
+    EXPECT_FALSE(shared->pending.has_value());  // taken at once
+    EXPECT_FALSE(shared->update_scheduled);
+    shared->context = nullptr;
+    shared->session = nullptr;
+  }
+  g->g_main_context_pop_thread_default(context);
+  g->g_main_context_unref(context);
 }
 
 }  // namespace
