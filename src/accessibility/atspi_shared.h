@@ -1,0 +1,47 @@
+#pragma once
+// What the GUI thread and the bridge thread share: the newest tree handed
+// over, the requests a reader made, and the bridge thread's GLib context
+// while its loop runs. Everything else belongs to one thread alone.
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "accessibility/accessible_tree.h"
+#include "accessibility/atspi_bridge.h"
+#include "accessibility/gio_api.h"
+
+namespace orvane {
+
+struct AccessibilityBridge::Shared {
+  ~Shared() {
+    if (wake_fd >= 0) close(wake_fd);
+  }
+  std::mutex mutex;
+  // Guarded by the mutex.
+  std::optional<AccessibleTree> pending;  // the newest tree not yet taken by the bridge
+  bool update_scheduled = false;
+  std::vector<AccessibleRequest> requests;
+  GMainContext* context = nullptr;  // the bridge thread's, once it runs
+  void* session = nullptr;          // the bridge thread's session, while its loop runs
+  bool stopping = false;
+  // Lock-free.
+  std::atomic<bool> live{false};
+  std::atomic<std::uint64_t> exports{0};
+  int wake_fd = -1;  // written when a request is queued or the tree is wanted; read by the GUI loop
+};
+
+namespace atspi {
+
+using Shared = AccessibilityBridge::Shared;
+
+// Wakes the GUI loop's wait (bridge thread).
+void wake_gui(Shared& shared);
+// Queues what a reader asked of a widget for the GUI, and wakes it.
+void post_request(Shared& shared, AccessibleRequest::Kind kind, ImGuiID id);
+
+}  // namespace atspi
+}  // namespace orvane
