@@ -125,8 +125,11 @@ class SdlPlatform final : public Platform {
         SDL_RestoreWindow(window_);
       } else if (show && !visible_ && mapped_) {
         // Back where the user left it: a window manager places a window
-        // mapped again as a new one.
+        // mapped again as a new one. It takes the keyboard focus only when
+        // the user asked for it (the tray's menu), not when it comes back
+        // on its own.
         if (x11_display_ && left_at_) x11_place_at(x11_display_, x11_window_, *left_at_);
+        if (x11_display_) x11_focus_on_map(x11_display_, x11_window_, pending_focus_);
         SDL_ShowWindow(window_);
       }
       if (!show && visible_) {

@@ -113,6 +113,17 @@ void x11_place_at(Display* display, Window window, FramePlace place) {
   XFree(hints);
 }
 
+void x11_focus_on_map(Display* display, Window window, bool take_focus) {
+  const Atom user_time = XInternAtom(display, "_NET_WM_USER_TIME", False);
+  if (take_focus) {
+    XDeleteProperty(display, window, user_time);
+    return;
+  }
+  const unsigned long never = 0;
+  XChangeProperty(display, window, user_time, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&never), 1);
+}
+
 void let_window_manager_place(Display* display, Window window) {
   XSizeHints* hints = XAllocSizeHints();
   if (!hints) return;

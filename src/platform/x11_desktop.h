@@ -24,6 +24,14 @@ struct FramePlace {
 // as a program-chosen position, rather than placing it anew.
 void x11_place_at(Display* display, Window window, FramePlace place);
 
+// Whether the window manager may hand the window the keyboard focus when it
+// is mapped next. A window that comes back on its own (not at the user's
+// request) must not take it from the window the user is typing in: it
+// carries a user time of 0, which tells the window manager that no user
+// action led to it. One the user asked for carries none (SDL sets it anew
+// from the user's input in the window).
+void x11_focus_on_map(Display* display, Window window, bool take_focus);
+
 // SDL marks every new X11 window with a position of its own choosing (the
 // screen's centre, as if the user had asked for it); the window manager
 // places a window without those marks.
