@@ -34,6 +34,7 @@
 #include "platform/gl_textures.h"
 #include "platform/x11_desktop.h"
 #include "shell/fonts.h"
+#include "shell/style.h"
 
 namespace orvane {
 
@@ -739,13 +740,10 @@ int run_launcher(const WindowOptions& options, const LoopServices& services, con
   fonts.wait();
   stamp("fonts joined");
   const ImGuiSession imgui(window.get(), gl.gl, atlas.get());
-  ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;  // nothing of the GUI is stored between runs
-  io.LogFilename = nullptr;
   // The keyboard and controller focus is the launcher's own (shell/frame_description.h):
   // the toolkit's navigation stays off so a key is not taken twice.
-  ImGui::StyleColorsDark();
-  ImGui::GetStyle().ItemSpacing = ImVec2(8.0f, 3.0f);
+  prepare_context();
+  ImGuiIO& io = ImGui::GetIO();
   int window_w = 0, window_h = 0, drawable_w = 0, drawable_h = 0;
   SDL_GetWindowSize(window.get(), &window_w, &window_h);
   SDL_GL_GetDrawableSize(window.get(), &drawable_w, &drawable_h);
