@@ -441,7 +441,8 @@ class EventLoop {
       display_talked_ = display_talked_ || platform_.wants_frame_now();
       if (!platform_.apply_commands()) return;
       if (platform_.window_visible() != was_visible) frames_owed_ = std::max(frames_owed_, 1);
-      if (drawing && platform_.window_visible()) present_if_changed();
+      const bool presented = drawing && platform_.window_visible() && present_if_changed();
+      if (!presented && observer_.frame_kept) observer_.frame_kept(frame_number_);
     }
   }
 
@@ -612,11 +613,11 @@ class EventLoop {
     if (observer_.frame_ran) observer_.frame_ran(frame_number_);
   }
 
-  // Draws and presents only what changed.
-  void present_if_changed() {
+  // Draws and presents only what changed; true when it did.
+  bool present_if_changed() {
     ImDrawData* data = ImGui::GetDrawData();
     const std::uint64_t print = fingerprint(data);
-    if (!platform_.take_exposed() && print == last_presented_) return;
+    if (!platform_.take_exposed() && print == last_presented_) return false;
     int drawable_w = 0, drawable_h = 0;
     SDL_GL_GetDrawableSize(window_, &drawable_w, &drawable_h);
     glViewport(0, 0, drawable_w, drawable_h);
@@ -633,6 +634,7 @@ class EventLoop {
     // Game controllers start once the first frame is on the screen, which
     // they must not delay.
     if (!controllers_.started()) controllers_.start();
+    return true;
   }
 
   SDL_Window* window_;
