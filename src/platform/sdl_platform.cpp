@@ -28,7 +28,6 @@
 
 #include "base/display_lost.h"
 #include "base/startup_stamps.h"
-#include "pictures/decoded_images.h"
 #include "platform/desktop_display.h"
 #include "platform/focus_input.h"
 #include "platform/gl_textures.h"
@@ -127,8 +126,11 @@ class SdlPlatform final : public Platform {
         SDL_RestoreWindow(window_);
       } else if (show && !visible_ && mapped_) {
         // Back where the user left it: a window manager places a window
-        // mapped again as a new one.
+        // mapped again as a new one. It takes the keyboard focus only when
+        // the user asked for it (the tray's menu), not when it comes back
+        // on its own.
         if (x11_display_ && left_at_) x11_place_at(x11_display_, x11_window_, *left_at_);
+        if (x11_display_) x11_focus_on_map(x11_display_, x11_window_, pending_focus_);
         SDL_ShowWindow(window_);
       }
       if (!show && visible_) {
@@ -310,19 +312,20 @@ DisplayConnection display_connection(const std::optional<SDL_SysWMinfo>& info) {
   return {};
 }
 
-// The window icon, from the decoded picture.
+// The window icon, at every size it comes in.
 void set_window_icon(SDL_Window* window, const std::optional<SDL_SysWMinfo>& info, const WindowOptions& options) {
-  const SharedImage pixels = take_decoded(options.pictures, options.icon_path);
-  if (!pixels) return;  // no picture, no icon of our own
+  if (options.icon_sizes.empty()) return;  // no picture, no icon of our own
   if (info && info->subsystem == SDL_SYSWM_X11) {
-    write_x11_icon(info->info.x11.display, info->info.x11.window, *pixels);
+    write_x11_icon(info->info.x11.display, info->info.x11.window, options.icon_sizes);
     return;
   }
-  // Elsewhere SDL takes the pixels (on Wayland it sends no icon at all; the
-  // desktop entry's icon is shown there).
-  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels->pixels.data(), static_cast<int>(pixels->width),
-                                                         static_cast<int>(pixels->height), 32,
-                                                         static_cast<int>(pixels->width * 4), SDL_PIXELFORMAT_RGBA32);
+  // Elsewhere SDL takes one picture, the largest (on Wayland it sends no
+  // icon at all; the desktop entry's icon is shown there).
+  const RgbaImage* pixels = &options.icon_sizes.back();
+  // SDL only reads the pixels: it keeps a copy of its own.
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<std::uint8_t*>(pixels->pixels.data()), static_cast<int>(pixels->width),
+      static_cast<int>(pixels->height), 32, static_cast<int>(pixels->width * 4), SDL_PIXELFORMAT_RGBA32);
   if (icon) {
     SDL_SetWindowIcon(window, icon);
     SDL_FreeSurface(icon);
@@ -712,7 +715,10 @@ int run_launcher(const WindowOptions& options, const LoopServices& services, con
   // logical ones (elsewhere SDL scales through the drawable size).
   const char* driver = SDL_GetCurrentVideoDriver();
   const bool x11 = driver && std::strcmp(driver, "x11") == 0;
-  const float x11_scale = x11 ? x11_desktop_scale(options.min_width, options.min_height) : 1.0f;
+  // GDK_SCALE, as the process started with it, wins over what the desktop publishes.
+  std::optional<std::string> gdk_scale;
+  if (const char* value = std::getenv("GDK_SCALE")) gdk_scale = value;
+  const float x11_scale = x11 ? x11_desktop_scale(options.min_width, options.min_height, gdk_scale) : 1.0f;
   std::optional<XErrorTrap> x_errors(std::in_place);
   const WindowOwner window(
       SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
@@ -763,8 +769,8 @@ int run_launcher(const WindowOptions& options, const LoopServices& services, con
   if (system && system->subsystem == SDL_SYSWM_X11) XSetIOErrorHandler(&on_display_lost);
   X11ScaleWatch scale_watch;
   if (system && system->subsystem == SDL_SYSWM_X11) {
-    scale_watch =
-        X11ScaleWatch(system->info.x11.display, system->info.x11.window, options.min_width, options.min_height);
+    scale_watch = X11ScaleWatch(system->info.x11.display, system->info.x11.window, options.min_width,
+                                options.min_height, gdk_scale);
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   }
   EventLoop(window.get(), display_connection(system), x11_scale, pixel_scale, options, scale_watch, platform, services,

@@ -21,14 +21,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// The scale an X11 desktop publishes in its resource string (Xft.dpi),
-// unless GDK_SCALE says otherwise.
-float x11_scale_from(const char* resources) {
-  std::optional<std::string_view> gdk_scale;
-  if (const char* value = std::getenv("GDK_SCALE")) gdk_scale = value;
-  return desktop_scale(resources ? resources : "", gdk_scale);
-}
-
 // One CARDINAL array property of a window; empty when it is not there.
 std::vector<long> cardinals(Display* display, Window window, const char* name) {
   Atom type = None;
@@ -58,6 +50,15 @@ ScreenRoom x11_work_area(Display* display) {
   return {DisplayWidth(display, DefaultScreen(display)), DisplayHeight(display, DefaultScreen(display))};
 }
 
+// The frame the window manager put around `window` (_NET_FRAME_EXTENTS:
+// left, right, top, bottom); nothing before it did.
+std::optional<FrameExtents> frame_extents_of(Display* display, Window window) {
+  const std::vector<long> values = cardinals(display, window, "_NET_FRAME_EXTENTS");
+  if (values.size() != 4) return std::nullopt;
+  return FrameExtents{static_cast<int>(values[0]), static_cast<int>(values[1]), static_cast<int>(values[2]),
+                      static_cast<int>(values[3])};
+}
+
 // What the window manager adds around a window, asked with
 // _NET_REQUEST_FRAME_EXTENTS for a window that is never shown; nothing when
 // no window manager answers within half a second.
@@ -84,10 +85,7 @@ FrameExtents x11_frame_extents(Display* display) {
     while (!answered && XCheckTypedWindowEvent(display, probe, PropertyNotify, &event))
       answered = event.xproperty.atom == extents;
     if (answered) {
-      const std::vector<long> values = cardinals(display, probe, "_NET_FRAME_EXTENTS");
-      if (values.size() == 4)
-        frame = {static_cast<int>(values[0]), static_cast<int>(values[1]), static_cast<int>(values[2]),
-                 static_cast<int>(values[3])};
+      frame = frame_extents_of(display, probe).value_or(FrameExtents{});
       break;
     }
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
@@ -115,6 +113,17 @@ void x11_place_at(Display* display, Window window, FramePlace place) {
   XFree(hints);
 }
 
+void x11_focus_on_map(Display* display, Window window, bool take_focus) {
+  const Atom user_time = XInternAtom(display, "_NET_WM_USER_TIME", False);
+  if (take_focus) {
+    XDeleteProperty(display, window, user_time);
+    return;
+  }
+  const unsigned long never = 0;
+  XChangeProperty(display, window, user_time, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&never), 1);
+}
+
 void let_window_manager_place(Display* display, Window window) {
   XSizeHints* hints = XAllocSizeHints();
   if (!hints) return;
@@ -128,7 +137,7 @@ void let_window_manager_place(Display* display, Window window) {
 
 // The property holds width, height and ARGB pixels, each as a 32-bit
 // CARDINAL, handed to Xlib as longs.
-void write_x11_icon(Display* display, Window window, const RgbaImage& icon) {
+void write_x11_icon(Display* display, Window window, std::span<const RgbaImage> sizes) {
   constexpr std::size_t kPiece = 16384;  // items a request: 64 KiB on the wire
   const Atom property = XInternAtom(display, "_NET_WM_ICON", False);
   std::vector<unsigned long> piece;
@@ -140,24 +149,29 @@ void write_x11_icon(Display* display, Window window, const RgbaImage& icon) {
     mode = PropModeAppend;
     piece.clear();
   };
-  piece.push_back(icon.width);
-  piece.push_back(icon.height);
-  const std::uint8_t* p = icon.pixels.data();
-  const std::size_t count = static_cast<std::size_t>(icon.width) * icon.height;
-  for (std::size_t i = 0; i < count; ++i, p += 4) {
-    piece.push_back(static_cast<unsigned long>(p[3]) << 24 | static_cast<unsigned long>(p[0]) << 16 |
-                    static_cast<unsigned long>(p[1]) << 8 | p[2]);
+  const auto add = [&](unsigned long item) {
+    piece.push_back(item);
     if (piece.size() == kPiece) send();
+  };
+  for (const RgbaImage& icon : sizes) {
+    add(icon.width);
+    add(icon.height);
+    const std::uint8_t* p = icon.pixels.data();
+    const std::size_t count = static_cast<std::size_t>(icon.width) * icon.height;
+    for (std::size_t i = 0; i < count; ++i, p += 4)
+      add(static_cast<unsigned long>(p[3]) << 24 | static_cast<unsigned long>(p[0]) << 16 |
+          static_cast<unsigned long>(p[1]) << 8 | p[2]);
   }
   if (!piece.empty()) send();
 }
 
-float x11_desktop_scale(int min_width, int min_height) {
+float x11_desktop_scale(int min_width, int min_height, std::optional<std::string_view> gdk_scale) {
   Display* display = XOpenDisplay(nullptr);
-  if (!display) return x11_scale_from(nullptr);
+  if (!display) return desktop_scale("", gdk_scale);
   // Read by Xlib from RESOURCE_MANAGER when the connection opened; null when
   // nobody set any resources.
-  float scale = x11_scale_from(XResourceManagerString(display));
+  const char* resources = XResourceManagerString(display);
+  float scale = desktop_scale(resources ? resources : "", gdk_scale);
   // At 1 there is nothing lower to choose, and no need to ask.
   if (scale > 1.0f)
     scale = scale_that_fits(scale, min_width, min_height, x11_work_area(display), x11_frame_extents(display));
@@ -165,8 +179,13 @@ float x11_desktop_scale(int min_width, int min_height) {
   return scale;
 }
 
-X11ScaleWatch::X11ScaleWatch(Display* display, Window window, int min_width, int min_height)
-    : min_width_(min_width), min_height_(min_height), display_(display), window_(window) {
+X11ScaleWatch::X11ScaleWatch(Display* display, Window window, int min_width, int min_height,
+                             std::optional<std::string> gdk_scale)
+    : min_width_(min_width),
+      min_height_(min_height),
+      gdk_scale_(std::move(gdk_scale)),
+      display_(display),
+      window_(window) {
   root_ = DefaultRootWindow(display_);
   const std::string selection = "_XSETTINGS_S" + std::to_string(DefaultScreen(display_));
   settings_selection_ = XInternAtom(display_, selection.c_str(), False);
@@ -180,7 +199,7 @@ std::optional<float> X11ScaleWatch::changed(const XEvent& x) {
   if (!display_) return std::nullopt;
   if (x.type == PropertyNotify && x.xproperty.window == root_ && x.xproperty.atom == XA_RESOURCE_MANAGER) {
     const std::string resources = property(root_, XA_RESOURCE_MANAGER, XA_STRING);
-    return fitted(x11_scale_from(resources.c_str()));
+    return fitted(desktop_scale(resources, gdk_scale_));
   }
   const bool new_daemon = x.type == ClientMessage && x.xclient.window == root_ && x.xclient.message_type == manager_ &&
                           static_cast<Atom>(x.xclient.data.l[1]) == settings_selection_;
@@ -196,11 +215,7 @@ std::optional<float> X11ScaleWatch::changed(const XEvent& x) {
 // The window manager has put the size of our window's frame on it.
 float X11ScaleWatch::fitted(float scale) {
   if (scale <= 1.0f) return scale;
-  const std::vector<long> frame = cardinals(display_, window_, "_NET_FRAME_EXTENTS");
-  FrameExtents extents;
-  if (frame.size() == 4)
-    extents = {static_cast<int>(frame[0]), static_cast<int>(frame[1]), static_cast<int>(frame[2]),
-               static_cast<int>(frame[3])};
+  const FrameExtents extents = frame_extents_of(display_, window_).value_or(FrameExtents{});
   return scale_that_fits(scale, min_width_, min_height_, x11_work_area(display_), extents);
 }
 
@@ -209,12 +224,11 @@ float X11ScaleWatch::fitted(float scale) {
 // that just quit): the error that brings is ignored.
 void X11ScaleWatch::add_events(Window window, long mask) {
   XSync(display_, False);
-  const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  const XErrorTrap trap;
   XWindowAttributes attributes;
   const long current = XGetWindowAttributes(display_, window, &attributes) ? attributes.your_event_mask : 0;
   XSelectInput(display_, window, current | mask);
   XSync(display_, False);
-  XSetErrorHandler(previous);
 }
 
 void X11ScaleWatch::watch_settings_owner() {
@@ -228,9 +242,7 @@ std::optional<float> X11ScaleWatch::settings_scale() {
   const std::string bytes = property(settings_owner_, settings_, AnyPropertyType);
   const auto dpi = xsettings_dpi(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
   if (!dpi) return std::nullopt;
-  std::optional<std::string_view> gdk_scale;
-  if (const char* value = std::getenv("GDK_SCALE")) gdk_scale = value;
-  return dpi_scale(*dpi, gdk_scale);
+  return dpi_scale(*dpi, gdk_scale_);
 }
 
 // An 8-bit property's bytes; empty when it is missing or the window gone.
@@ -240,11 +252,13 @@ std::string X11ScaleWatch::property(Window window, Atom name, Atom type) {
   unsigned long items = 0, left = 0;
   unsigned char* data = nullptr;
   XSync(display_, False);
-  const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-  // Settings are small; a megabyte is far more than any desktop sets.
-  const bool read = XGetWindowProperty(display_, window, name, 0, 1L << 18, False, type, &actual, &format, &items,
-                                       &left, &data) == Success;
-  XSetErrorHandler(previous);
+  bool read = false;
+  {
+    const XErrorTrap trap;  // the reply brings the error, if any, with it
+    // Settings are small; a megabyte is far more than any desktop sets.
+    read = XGetWindowProperty(display_, window, name, 0, 1L << 18, False, type, &actual, &format, &items, &left,
+                              &data) == Success;
+  }
   std::string bytes = read && data && format == 8 ? std::string(reinterpret_cast<char*>(data), items) : "";
   if (data) XFree(data);
   return bytes;
