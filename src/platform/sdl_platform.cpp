@@ -33,6 +33,7 @@
 #include "platform/gl_textures.h"
 #include "platform/x11_desktop.h"
 #include "shell/fonts.h"
+#include "shell/style.h"
 
 namespace orvane {
 
@@ -447,7 +448,8 @@ class EventLoop {
       display_talked_ = display_talked_ || platform_.wants_frame_now();
       if (!platform_.apply_commands()) return;
       if (platform_.window_visible() != was_visible) frames_owed_ = std::max(frames_owed_, 1);
-      if (drawing && platform_.window_visible()) present_if_changed();
+      const bool presented = drawing && platform_.window_visible() && present_if_changed();
+      if (!presented && observer_.frame_kept) observer_.frame_kept(frame_number_);
     }
   }
 
@@ -633,11 +635,11 @@ class EventLoop {
     if (observer_.frame_ran) observer_.frame_ran(frame_number_);
   }
 
-  // Draws and presents only what changed.
-  void present_if_changed() {
+  // Draws and presents only what changed; true when it did.
+  bool present_if_changed() {
     ImDrawData* data = ImGui::GetDrawData();
     const std::uint64_t print = fingerprint(data);
-    if (!platform_.take_exposed() && print == last_presented_) return;
+    if (!platform_.take_exposed() && print == last_presented_) return false;
     int drawable_w = 0, drawable_h = 0;
     SDL_GL_GetDrawableSize(window_, &drawable_w, &drawable_h);
     glViewport(0, 0, drawable_w, drawable_h);
@@ -655,6 +657,7 @@ class EventLoop {
     // Game controllers start once the first frame is on the screen, which
     // they must not delay.
     if (!controllers_.started()) controllers_.start();
+    return true;
   }
 
   SDL_Window* window_;
@@ -768,13 +771,10 @@ int run_launcher(const WindowOptions& options, const LoopServices& services, con
   fonts.wait();
   stamp("fonts joined");
   const ImGuiSession imgui(window.get(), gl.gl, atlas.get());
-  ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;  // nothing of the GUI is stored between runs
-  io.LogFilename = nullptr;
   // The keyboard and controller focus is the launcher's own (shell/frame_description.h):
   // the toolkit's navigation stays off so a key is not taken twice.
-  ImGui::StyleColorsDark();
-  ImGui::GetStyle().ItemSpacing = ImVec2(8.0f, 3.0f);
+  prepare_context();
+  ImGuiIO& io = ImGui::GetIO();
   int window_w = 0, window_h = 0, drawable_w = 0, drawable_h = 0;
   SDL_GetWindowSize(window.get(), &window_w, &window_h);
   SDL_GL_GetDrawableSize(window.get(), &drawable_w, &drawable_h);
