@@ -16,6 +16,7 @@ and draw what it changed. With a build that does not announce its frames
 import argparse
 import contextlib
 import ctypes
+import glob
 import json
 import os
 import re
@@ -211,6 +212,12 @@ class Desktop:
         os.makedirs(os.path.dirname(self.marker_path), exist_ok=True)
         with open(self.marker_path, "wb") as f:
             f.write(content)
+
+    def tray_folders(self):
+        """The private folders a tray icon's files went to, under this
+        desktop's XDG_RUNTIME_DIR or TMPDIR."""
+        return [path for base in (self.env["XDG_RUNTIME_DIR"], self.env["TMPDIR"])
+                for path in glob.glob(os.path.join(base, "orvane-tray-*"))]
 
     def read_marker(self):
         try:

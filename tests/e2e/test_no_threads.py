@@ -44,7 +44,11 @@ class NoThreadsTest(unittest.TestCase):
                 launcher.wait_window()
                 shot = launcher.capture_until(lambda shot: shot.pixel(640, 30) == (11, 11, 15))
                 self.assertEqual(shot.pixel(640, 30), (11, 11, 15), "the licence gate is not drawn")
-                status, _, _ = host.run("item", timeout=1.0)
+                # The tray is made, or not, before the window appears, and
+                # an item's icon file is written before the item is: no
+                # file now, no item ever.
+                self.assertEqual(desktop.tray_folders(), [])
+                status, _, _ = host.run("item", timeout=0)
                 self.assertEqual(status, 1, "an item registered")
                 launcher.request_close()
                 self.assertEqual(launcher.wait_exit(), 0)

@@ -71,10 +71,7 @@ class TrayTest(unittest.TestCase):
         shared /tmp may hold folders of launchers that are not the test's
         (another session's, one killed outright elsewhere): only those that
         appeared since the test began count."""
-        found = []
-        for base in (desktop.env["XDG_RUNTIME_DIR"], desktop.env["TMPDIR"]):
-            found += glob.glob(os.path.join(base, FOLDER_PATTERN))
-        return found + sorted(shared_tmp_folders() - self.shared_before)
+        return desktop.tray_folders() + sorted(shared_tmp_folders() - self.shared_before)
 
     def assert_silent(self, launcher):
         self.assertEqual(launcher.stdout(), "")
@@ -198,9 +195,12 @@ class TrayTest(unittest.TestCase):
             for name, extra_env in cases:
                 with self.subTest(name), desktop.start(extra_env=extra_env) as launcher:
                     launcher.wait_window()
-                    status, _, _ = host.run("item", timeout=1.0)
-                    self.assertEqual(status, 1, "an item registered")
+                    # The tray is made, or not, before the window appears,
+                    # and an item's icon file is written before the item is:
+                    # no file now, no item ever.
                     self.assertEqual(self.private_folders(desktop), [])
+                    status, _, _ = host.run("item", timeout=0)
+                    self.assertEqual(status, 1, "an item registered")
                     # The close confirmation still works without a tray.
                     launcher.request_close()
                     shot = launcher.capture_until(lambda shot: shot.pixel(752, 410) == (200, 60, 60), 5.0)
