@@ -59,6 +59,7 @@ struct LoopObserver {
   std::function<void(std::uint64_t frame)> frame_ran;        // after every run of the frame routine
   std::function<void(std::uint64_t frame)> frame_presented;  // after that frame was swapped to the screen
   std::function<void(float scale)> fonts_built;              // after the fonts were made again for a new scale
+  std::function<void(std::uint64_t frame)> frame_kept;       // after a frame that put nothing new on the screen
 };
 
 // Opens the window, creates the application and runs frames until the
