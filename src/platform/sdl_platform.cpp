@@ -48,6 +48,10 @@ constexpr auto kLongestWait = 250ms;
 // looks at its events about once a frame.
 constexpr auto kBlindWait = 16ms;
 
+// The colour behind every frame, also where the window grows before a frame
+// is drawn there.
+constexpr std::uint8_t kClearGrey = 12;
+
 // The program's clean-up for the display-loss handler, which gets no context.
 void (*g_remove_files)() = nullptr;
 
@@ -526,9 +530,16 @@ class EventLoop {
           switch (event.window.event) {
             case SDL_WINDOWEVENT_LEAVE: pointer_.reset(); break;
             case SDL_WINDOWEVENT_CLOSE: input.close_requested = true; break;
+            case SDL_WINDOWEVENT_SHOWN:
+              // Placed by the window manager for the first time: where a
+              // window larger than its monitor's room with the frame went
+              // (a 200 % laptop), it is moved so that its content shows.
+              if (!placed_) keep_inside_room();
+              placed_ = true;
+              platform_.mark_exposed();
+              break;
             case SDL_WINDOWEVENT_EXPOSED:
             case SDL_WINDOWEVENT_SIZE_CHANGED:
-            case SDL_WINDOWEVENT_SHOWN:
             case SDL_WINDOWEVENT_RESTORED: platform_.mark_exposed(); break;
             default: break;
           }
@@ -563,8 +574,16 @@ class EventLoop {
     SDL_SetWindowMinimumSize(window_, device_pixels(options_.min_width, scale),
                              device_pixels(options_.min_height, scale));
     SDL_SetWindowSize(window_, device_pixels(logical_w, scale), device_pixels(logical_h, scale));
+    keep_inside_room();
     platform_.mark_exposed();
     frames_owed_ = std::max(frames_owed_, 1);
+  }
+
+  // Moves the window back into its monitor's room where it reaches out of it.
+  void keep_inside_room() {
+    int device_w = 0, device_h = 0;
+    SDL_GetWindowSize(window_, &device_w, &device_h);
+    scale_watch_.keep_inside(device_w, device_h);
   }
 
   // The fonts are rasterised for the scale the window is drawn at: when it
@@ -624,7 +643,8 @@ class EventLoop {
     int drawable_w = 0, drawable_h = 0;
     SDL_GL_GetDrawableSize(window_, &drawable_w, &drawable_h);
     glViewport(0, 0, drawable_w, drawable_h);
-    glClearColor(12.0f / 255.0f, 12.0f / 255.0f, 12.0f / 255.0f, 180.0f / 255.0f);
+    constexpr float kGrey = kClearGrey / 255.0f;
+    glClearColor(kGrey, kGrey, kGrey, 180.0f / 255.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(data);
     // The window appears with its first frame already drawn: mapped only
@@ -651,6 +671,7 @@ class EventLoop {
   const LoopObserver& observer_;
   std::vector<pollfd> fds_;
   FocusInput controllers_;
+  bool placed_ = false;           // shown, and so placed, at least once
   bool display_talked_ = true;    // this turn made requests to the display
   bool display_readable_ = true;  // the wait found the display's socket readable
   PointerShapes pointer_shapes_;
@@ -728,8 +749,10 @@ int run_launcher(const WindowOptions& options, const LoopServices& services, con
   SDL_SetWindowMinimumSize(window.get(), device_pixels(options.min_width, x11_scale),
                            device_pixels(options.min_height, x11_scale));
   const std::optional<SDL_SysWMinfo> system = window_system_info(window.get());
-  if (system && system->subsystem == SDL_SYSWM_X11)
+  if (system && system->subsystem == SDL_SYSWM_X11) {
     let_window_manager_place(system->info.x11.display, system->info.x11.window);
+    x11_fill_colour(system->info.x11.display, system->info.x11.window, kClearGrey, kClearGrey, kClearGrey);
+  }
   stamp("window created");
   set_window_icon(window.get(), system, options);
   stamp("icon set");

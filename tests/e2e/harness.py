@@ -93,8 +93,9 @@ class Desktop:
     """An X server, a window manager, a private home and (optionally) a
     private D-Bus session bus. Use as a context manager."""
 
-    def __init__(self, dbus=False, window_manager=True, width=1920, height=1080, placement=None):
+    def __init__(self, dbus=False, window_manager=True, width=1920, height=1080, placement=None, monitors=None):
         self.dbus = dbus
+        self.monitors = monitors  # RandR monitors as (x, y, width, height); the whole screen one when None
         self.window_manager = window_manager
         self.placement = placement  # openbox's placement policy ("Smart", "UnderMouse"); its default when None
         self.size = (width, height)
@@ -145,6 +146,13 @@ class Desktop:
             # No bus at all: the launcher must not find the developer's own.
             env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(self.tmp, "no-bus")
             self._dbus_pid = None
+        if self.monitors:
+            for i, (x, y, width, height) in enumerate(self.monitors):
+                # Sizes in millimetres at 96 dpi. The first takes Xvfb's one
+                # output, which would otherwise keep a monitor of its own
+                # over the whole screen; the others have none.
+                geometry = "%d/%dx%d/%d+%d+%d" % (width, width * 254 // 960, height, height * 254 // 960, x, y)
+                self.x("xrandr", "--setmonitor", "monitor-%d" % i, geometry, "none" if i else "screen")
         if self.window_manager:
             if self.placement:
                 with open("/etc/xdg/openbox/rc.xml") as f:
