@@ -73,6 +73,14 @@ GVariant* method(Objects& o, const Target& t, std::string_view method, GVariant*
 
 }  // namespace
 
+GVariant* defunct_state(const GioApi& g) {
+  GVariantBuilder builder;
+  g.g_variant_builder_init(&builder, type("au"));
+  g.g_variant_builder_add(&builder, "u", 1u << kStateDefunct);
+  g.g_variant_builder_add(&builder, "u", 0u);
+  return g.g_variant_new("(@au)", g.g_variant_builder_end(&builder));
+}
+
 const Interface kAccessible{"org.a11y.atspi.Accessible", R"xml(<interface name="org.a11y.atspi.Accessible">
   <property name="Name" type="s" access="read"/>
   <property name="Description" type="s" access="read"/>

@@ -31,6 +31,7 @@ RoleInfo role_of(const WidgetDescription& widget);
 enum StateNumber : std::uint32_t {
   kStateActive = 1,
   kStateChecked = 4,
+  kStateDefunct = 6,
   kStateEnabled = 8,
   kStateExpandable = 9,
   kStateExpanded = 10,
@@ -128,7 +129,7 @@ struct Event {
 };
 
 // What a screen reader must be told when the tree `before` becomes `after`:
-// children, names and states that changed, a status line or banner that
+// objects gone ("defunct"), children, names and states that changed, a status line or banner that
 // appeared or changed (as "showing", which screen readers announce), the
 // window's activation, and the focus last (the event screen readers
 // follow, sent once everything else is known).

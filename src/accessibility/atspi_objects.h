@@ -95,6 +95,9 @@ extern const Interface kAction;
 extern const Interface kText;
 extern const Interface kCache;
 
+// The state of an object that is gone: defunct, and nothing else.
+GVariant* defunct_state(const GioApi& g);
+
 // Every interface, in the order introspection lists them.
 std::span<const Interface* const> interfaces();
 // The interface of a name; null for one not exported.

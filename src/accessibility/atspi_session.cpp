@@ -13,6 +13,9 @@ constexpr const char* kStatusBusName = "org.a11y.Bus";
 constexpr const char* kStatusPath = "/org/a11y/bus";
 constexpr const char* kRegistryName = "org.a11y.atspi.Registry";
 constexpr int kBusTimeoutMs = 5000;
+// A lost accessibility bus is looked for again this often, this many times.
+constexpr unsigned kRejoinIntervalMs = 500;
+constexpr int kRejoinAttempts = 20;
 
 // The members clients call, as AT-SPI's interface descriptions give them.
 std::string interfaces_xml() {
@@ -28,6 +31,7 @@ Session::Session(const GioApi& g, std::shared_ptr<Shared> shared)
 
 void Session::run() {
   GMainContext* context = g_.g_main_context_new();
+  context_ = context;
   g_.g_main_context_push_thread_default(context);
   loop_ = g_.g_main_loop_new(context, FALSE);
   bool go = false;
@@ -56,6 +60,7 @@ void Session::run() {
 }
 
 void Session::stop() {
+  is_enabled_ = screen_reader_ = false;  // no rejoining from here on
   withdraw();
   g_.g_main_loop_quit(loop_);
 }
@@ -69,6 +74,10 @@ void Session::take_update() {
   }
   if (!tree || !objects_.bus) return;
   objects_.update(TreeIndex(std::move(*tree)));
+  if (!embedded_once_) {
+    embedded_once_ = true;
+    embed();
+  }
 }
 
 // --- org.a11y.Status on the session bus ---------------------------------------
@@ -162,7 +171,11 @@ void Session::export_tree() {
   registry_watch_ = g_.g_dbus_connection_signal_subscribe(
       bus, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged", "/org/freedesktop/DBus", kRegistryName,
       G_DBUS_SIGNAL_FLAGS_NONE, &Session::on_registry_owner, this, nullptr);
-  embed();
+  // A bus that goes away (its daemon ended) is noticed, and the new one joined.
+  closed_handler_ = g_.g_signal_connect_data(bus, "closed", G_CALLBACK(&Session::on_bus_closed), this, nullptr,
+                                             static_cast<GConnectFlags>(0));
+  // The registry is asked to embed the application once its first tree is
+  // here (take_update), so a reader never finds it empty.
   {
     std::lock_guard lock(shared_->mutex);
     shared_->bus = bus;
@@ -184,7 +197,10 @@ void Session::withdraw() {
   if (subtree_) g_.g_dbus_connection_unregister_subtree(bus, subtree_);
   if (cache_) g_.g_dbus_connection_unregister_object(bus, cache_);
   if (registry_watch_) g_.g_dbus_connection_signal_unsubscribe(bus, registry_watch_);
+  if (closed_handler_) g_.g_signal_handler_disconnect(bus, closed_handler_);
   subtree_ = cache_ = registry_watch_ = 0;
+  closed_handler_ = 0;
+  embedded_once_ = false;
   g_.g_dbus_connection_close(bus, nullptr, nullptr, nullptr);
   g_.g_object_unref(bus);
   objects_.bus = nullptr;
@@ -230,7 +246,34 @@ void Session::on_registry_owner(GDBusConnection*, const char*, const char*, cons
   session.g_.g_variant_get(parameters, "(&s&s&s)", &name, &old_owner, &new_owner);
   // A registry that is not the one embedded with (a new one, or the first
   // one started by the Embed call itself, whose answer is on its way).
-  if (session.objects_.bus && new_owner && *new_owner && session.objects_.desktop_name != new_owner) session.embed();
+  if (session.objects_.bus && session.embedded_once_ && new_owner && *new_owner &&
+      session.objects_.desktop_name != new_owner)
+    session.embed();
+}
+
+void Session::on_bus_closed(GDBusConnection* bus, gboolean /*remote_peer_vanished*/, GError* /*error*/, gpointer self) {
+  auto& session = *static_cast<Session*>(self);
+  if (bus != session.objects_.bus) return;
+  session.withdraw();
+  session.rejoin_attempts_ = 0;
+  session.rejoin();
+}
+
+void Session::rejoin() {
+  if (objects_.bus || !(is_enabled_ || screen_reader_)) return;
+  export_tree();
+  if (objects_.bus || ++rejoin_attempts_ > kRejoinAttempts) return;
+  // The bus's launcher may still be starting its new daemon: ask again soon.
+  GSource* later = g_.g_timeout_source_new(kRejoinIntervalMs);
+  g_.g_source_set_callback(
+      later,
+      [](gpointer self) -> gboolean {
+        static_cast<Session*>(self)->rejoin();
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
+  g_.g_source_attach(later, context_);
+  g_.g_source_unref(later);
 }
 
 // --- GDBus callbacks (all on the bridge thread) -----------------------------------
@@ -246,6 +289,11 @@ void Session::method_call(GDBusConnection*, const char*, const char* path, const
   Target target{};
   if (std::string_view(iface) != kCache.name) {
     const auto found = target_of(path);
+    if (found && !session.objects_.exists(*found) && std::string_view(iface) == kAccessible.name &&
+        std::string_view(method) == "GetState") {
+      g.g_dbus_method_invocation_return_value(invocation, defunct_state(g));
+      return;
+    }
     if (!found || !session.objects_.exists(*found)) {
       g.g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownObject",
                                                    "This object is no longer shown");
@@ -301,8 +349,11 @@ GDBusInterfaceInfo** Session::introspect(GDBusConnection*, const char*, const ch
   // call; the node's name is the same in both.
   if (!node) return nullptr;
   const auto target = target_of(std::string(kObjectRoot) + "/" + node);
-  if (!target || !session.objects_.exists(*target)) return nullptr;
-  const std::vector<const char*> names = session.objects_.interfaces_of(*target);
+  if (!target) return nullptr;
+  // An object that is gone still answers Accessible's calls: its state is
+  // "defunct", the rest an error.
+  const std::vector<const char*> names =
+      session.objects_.exists(*target) ? session.objects_.interfaces_of(*target) : std::vector{kAccessible.name};
   auto** list = static_cast<GDBusInterfaceInfo**>(g.g_malloc0((names.size() + 1) * sizeof(GDBusInterfaceInfo*)));
   for (std::size_t i = 0; i < names.size(); ++i)
     list[i] = g.g_dbus_interface_info_ref(session.interface_info(names[i]));

@@ -36,6 +36,9 @@ class Session {
   static void on_embedded(GObject* source, GAsyncResult* result, gpointer self);
   static void on_registry_owner(GDBusConnection*, const char*, const char*, const char*, const char*,
                                 GVariant* parameters, gpointer self);
+  static void on_bus_closed(GDBusConnection* bus, gboolean remote_peer_vanished, GError* error, gpointer self);
+  // Joins the accessibility bus again after losing it, while still wanted.
+  void rejoin();
 
   // GDBus's calls into the exported objects.
   static void method_call(GDBusConnection*, const char*, const char* path, const char* iface, const char* method,
@@ -64,6 +67,10 @@ class Session {
   GDBusNodeInfo* info_ = nullptr;
   unsigned subtree_ = 0, cache_ = 0, registry_watch_ = 0;
   bool embedding_ = false;
+  bool embedded_once_ = false;  // the first tree came, and the registry was asked to embed
+  unsigned long closed_handler_ = 0;
+  int rejoin_attempts_ = 0;
+  GMainContext* context_ = nullptr;
 };
 
 // The bridge thread's sources, queued from the GUI thread.

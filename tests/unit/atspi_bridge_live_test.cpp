@@ -1,0 +1,399 @@
+// The bridge live on a private desktop bus: a stand-in for the
+// accessibility bus launcher says accessibility is on and names the bus,
+// and a stand-in registry embeds the application and answers keys. The
+// trees and the readers' requests cross between the GUI thread and the
+// bridge's thread (the ThreadSanitizer build runs these too); every wait
+// is for an event, never for a time.
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "accessibility/atspi_bridge.h"
+#include "accessibility/atspi_model.h"
+
+namespace orvane {
+namespace {
+
+constexpr const char* kDesktopXml = R"xml(<node>
+<interface name="org.a11y.Status">
+  <property name="IsEnabled" type="b" access="read"/>
+  <property name="ScreenReaderEnabled" type="b" access="read"/>
+</interface>
+<interface name="org.a11y.Bus">
+  <method name="GetAddress"><arg direction="out" type="s"/></method>
+</interface>
+<interface name="org.a11y.atspi.Socket">
+  <method name="Embed"><arg direction="in" type="(so)"/><arg direction="out" type="(so)"/></method>
+</interface>
+<interface name="org.a11y.atspi.DeviceEventController">
+  <method name="NotifyListenersSync"><arg direction="in" type="(uinnisb)"/><arg direction="out" type="b"/></method>
+</interface>
+</node>)xml";
+
+constexpr std::uint32_t kKpEnter = 0xff8d, kTab = 0xff09, kSilent = 0xffff;
+
+// A desktop session of its own: a private bus daemon, and on it the
+// accessibility bus launcher's status (on) and the registry, served from a
+// thread of their own. The accessibility bus is the same bus unless told.
+class Desktop {
+ public:
+  Desktop() {
+    if (const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS")) saved_ = old;
+    session_ = g_test_dbus_new(G_TEST_DBUS_NONE);
+    g_test_dbus_up(session_);
+    address_ = a11y_address_ = g_test_dbus_get_bus_address(session_);
+    thread_ = std::thread([this] { serve(); });
+    wait([this] { return context_ != nullptr; });
+  }
+  ~Desktop() {
+    g_main_context_invoke(context_, [](gpointer loop) -> gboolean {
+      g_main_loop_quit(static_cast<GMainLoop*>(loop));
+      return G_SOURCE_REMOVE;
+    }, loop_);
+    thread_.join();
+    // The bridge's own connection may outlive the test: the daemon is
+    // stopped without waiting for it.
+    g_test_dbus_stop(session_);
+    g_object_unref(session_);
+    if (saved_.empty()) {
+      unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    } else {
+      setenv("DBUS_SESSION_BUS_ADDRESS", saved_.c_str(), 1);
+    }
+  }
+
+  // Waits until `ready` holds (checked whenever the desktop saw something).
+  void wait(const std::function<bool()>& ready) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, ready);
+  }
+  template <typename T>
+  T read(const T& value) {
+    std::lock_guard lock(mutex_);
+    return value;
+  }
+  void set_a11y_address(std::string address) {
+    std::lock_guard lock(mutex_);
+    a11y_address_ = std::move(address);
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int embeds_ = 0;
+  std::string frame_name_at_embed_ = "(not embedded)";
+  std::vector<std::uint32_t> keys_;  // the keysyms offered, in order
+  std::string application_;          // the bridge's name on the bus, once embedded
+  std::vector<std::string> states_;  // "<path> <state> <on>" of every state change seen
+  std::string a11y_address_;
+  std::string address_;
+
+ private:
+  void serve() {
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    loop_ = g_main_loop_new(context, FALSE);
+    connection_ = g_dbus_connection_new_for_address_sync(
+        address_.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr);
+    GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(kDesktopXml, nullptr);
+    static const GDBusInterfaceVTable kVtable{&Desktop::method_call, &Desktop::get_property, nullptr, {}};
+    for (const char* name : {"org.a11y.Status", "org.a11y.Bus"})
+      g_dbus_connection_register_object(connection_, "/org/a11y/bus", g_dbus_node_info_lookup_interface(info, name),
+                                        &kVtable, this, nullptr, nullptr);
+    g_dbus_connection_register_object(connection_, "/org/a11y/atspi/accessible/root",
+                                      g_dbus_node_info_lookup_interface(info, "org.a11y.atspi.Socket"), &kVtable,
+                                      this, nullptr, nullptr);
+    g_dbus_connection_register_object(connection_, "/org/a11y/atspi/registry/deviceeventcontroller",
+                                      g_dbus_node_info_lookup_interface(info, "org.a11y.atspi.DeviceEventController"),
+                                      &kVtable, this, nullptr, nullptr);
+    for (const char* name : {"org.a11y.Bus", "org.a11y.atspi.Registry"}) {
+      GVariant* owned = g_dbus_connection_call_sync(
+          connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+          g_variant_new("(su)", name, 0u), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+      if (owned) g_variant_unref(owned);
+    }
+    g_dbus_connection_signal_subscribe(connection_, nullptr, "org.a11y.atspi.Event.Object", "StateChanged", nullptr,
+                                       nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &Desktop::on_state, this, nullptr);
+    {
+      std::lock_guard lock(mutex_);
+      context_ = context;
+    }
+    changed_.notify_all();
+    g_main_loop_run(loop_);
+    for (GDBusMethodInvocation* unanswered : unanswered_)
+      g_dbus_method_invocation_return_value(unanswered, g_variant_new("(b)", FALSE));
+    g_dbus_connection_flush_sync(connection_, nullptr, nullptr);
+    g_object_unref(connection_);
+    g_dbus_node_info_unref(info);
+    g_main_loop_unref(loop_);
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+  }
+
+  static void on_state(GDBusConnection*, const char*, const char* path, const char*, const char*,
+                       GVariant* parameters, gpointer self) {
+    auto& desktop = *static_cast<Desktop*>(self);
+    const char* detail = nullptr;
+    gint32 on = 0;
+    g_variant_get(parameters, "(&siiva{sv})", &detail, &on, nullptr, nullptr, nullptr);
+    {
+      std::lock_guard lock(desktop.mutex_);
+      desktop.states_.push_back(std::string(path) + " " + detail + " " + std::to_string(on));
+    }
+    desktop.changed_.notify_all();
+  }
+
+  static GVariant* get_property(GDBusConnection*, const char*, const char*, const char*, const char* name, GError**,
+                                gpointer) {
+    return g_variant_new_boolean(std::string(name) == "IsEnabled");
+  }
+
+  static void method_call(GDBusConnection* connection, const char* sender, const char*, const char*,
+                          const char* method, GVariant* parameters, GDBusMethodInvocation* invocation,
+                          gpointer self) {
+    auto& desktop = *static_cast<Desktop*>(self);
+    const std::string name = method;
+    if (name == "GetAddress") {
+      g_dbus_method_invocation_return_value(invocation,
+                                            g_variant_new("(s)", desktop.read(desktop.a11y_address_).c_str()));
+      return;
+    }
+    if (name == "Embed") {
+      // What the application shows the moment it asks to be embedded: its
+      // frame's name, asked back on the bus.
+      std::string frame = "(no answer)";
+      GVariant* child = g_dbus_connection_call_sync(connection, sender, "/org/a11y/atspi/accessible/frame",
+                                                    "org.freedesktop.DBus.Properties", "Get",
+                                                    g_variant_new("(ss)", "org.a11y.atspi.Accessible", "Name"),
+                                                    G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+      if (child) {
+        GVariant* value = nullptr;
+        g_variant_get(child, "(v)", &value);
+        frame = g_variant_get_string(value, nullptr);
+        g_variant_unref(value);
+        g_variant_unref(child);
+      }
+      {
+        std::lock_guard lock(desktop.mutex_);
+        ++desktop.embeds_;
+        desktop.frame_name_at_embed_ = frame;
+        desktop.application_ = sender;
+      }
+      desktop.changed_.notify_all();
+      g_dbus_method_invocation_return_value(
+          invocation, g_variant_new("((so))", g_dbus_connection_get_unique_name(connection), "/org/a11y/atspi/accessible/root"));
+      return;
+    }
+    // NotifyListenersSync: the reader takes KP_Enter, lets Tab through,
+    // and never answers for the silent key.
+    guint32 type = 0;
+    gint32 keysym = 0;
+    g_variant_get(parameters, "((uinnisb))", &type, &keysym, nullptr, nullptr, nullptr, nullptr, nullptr);
+    {
+      std::lock_guard lock(desktop.mutex_);
+      desktop.keys_.push_back(static_cast<std::uint32_t>(keysym));
+    }
+    desktop.changed_.notify_all();
+    if (static_cast<std::uint32_t>(keysym) == kSilent) {
+      desktop.unanswered_.push_back(invocation);
+      return;
+    }
+    g_dbus_method_invocation_return_value(invocation,
+                                          g_variant_new("(b)", static_cast<std::uint32_t>(keysym) == kKpEnter));
+  }
+
+  GTestDBus* session_ = nullptr;
+  std::string saved_;
+  std::thread thread_;
+  GMainContext* context_ = nullptr;
+  GMainLoop* loop_ = nullptr;
+  GDBusConnection* connection_ = nullptr;
+  std::vector<GDBusMethodInvocation*> unanswered_;
+};
+
+AccessibleTree tree(std::string frame_name, bool with_button) {
+  AccessibleTree t;
+  WidgetDescription frame;
+  frame.id = kFrameWidgetId;
+  frame.role = Role::Frame;
+  frame.name = std::move(frame_name);
+  frame.states = widget_state::kShowing;
+  t.widgets.push_back(frame);
+  if (with_button) {
+    WidgetDescription button;
+    button.id = 42;
+    button.parent = kFrameWidgetId;
+    button.role = Role::PushButton;
+    button.name = "Jouer";
+    button.clickable = true;
+    button.states = widget_state::kShowing | widget_state::kFocusable | widget_state::kEnabled;
+    t.widgets.push_back(button);
+    t.focused = 42;
+  }
+  t.placement = {0, 0, 1280, 720, 1.0f, true};
+  return t;
+}
+
+// The GUI loop's wait on the bridge, until `ready` holds.
+void wait_for_bridge(AccessibilityBridge& bridge, const std::function<bool()>& ready) {
+  while (!ready()) {
+    std::vector<pollfd> fds;
+    int timeout = -1;
+    bridge.prepare_wait(fds, timeout);
+    ASSERT_FALSE(fds.empty());
+    poll(fds.data(), fds.size(), -1);
+    bridge.finish_wait(fds);
+  }
+}
+
+// The reader's side: a call to one of the application's objects.
+GVariant* call_object(Desktop& desktop, const std::string& owner, const char* path, const char* interface,
+                      const char* method, GVariant* parameters) {
+  GDBusConnection* reader = g_dbus_connection_new_for_address_sync(
+      desktop.address_.c_str(),
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, nullptr);
+  GVariant* reply = g_dbus_connection_call_sync(reader, owner.c_str(), path, interface, method, parameters, nullptr,
+                                                G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+  g_object_unref(reader);
+  return reply;
+}
+
+class AtspiBridgeLive : public ::testing::Test {
+ protected:
+  void SetUp() override { sigaction(SIGPIPE, nullptr, &pipe_action_); }
+  // GLib's sockets ignore SIGPIPE for the whole process; the tests that
+  // follow get back the disposition they expect.
+  void TearDown() override { sigaction(SIGPIPE, &pipe_action_, nullptr); }
+  struct sigaction pipe_action_ {};
+};
+
+TEST_F(AtspiBridgeLive, EmbedsOnceTheFirstTreeIsThereAndCarriesRequestsBack) {
+  Desktop desktop;
+  AccessibilityBridge bridge;
+  bridge.start();
+  wait_for_bridge(bridge, [&] { return bridge.live(); });
+  EXPECT_EQ(desktop.read(desktop.embeds_), 0);  // nothing to show yet
+  bridge.publish(tree("Orvane Studio Launcher", true));
+  desktop.wait([&] { return desktop.embeds_ > 0; });
+  // The registry, answered at once, found the frame with its name.
+  EXPECT_EQ(desktop.read(desktop.frame_name_at_embed_), "Orvane Studio Launcher");
+
+  // A reader clicks the button: the GUI thread is woken with the request.
+  const std::string application = desktop.read(desktop.application_);
+  GVariant* done = call_object(desktop, application, "/org/a11y/atspi/accessible/n42", "org.a11y.atspi.Action",
+                               "DoAction", g_variant_new("(i)", 0));
+  ASSERT_NE(done, nullptr);
+  g_variant_unref(done);
+  std::vector<AccessibleRequest> requests;
+  wait_for_bridge(bridge, [&] {
+    for (const AccessibleRequest& r : bridge.take_requests()) requests.push_back(r);
+    return !requests.empty();
+  });
+  EXPECT_EQ(requests, (std::vector<AccessibleRequest>{{AccessibleRequest::Kind::Click, 42}}));
+
+  // The button goes: readers are told it is defunct, and it says so.
+  bridge.publish(tree("Orvane Studio Launcher", false));
+  const std::string gone = "/org/a11y/atspi/accessible/n42 defunct 1";
+  desktop.wait([&] { return std::find(desktop.states_.begin(), desktop.states_.end(), gone) != desktop.states_.end(); });
+  GVariant* state = call_object(desktop, application, "/org/a11y/atspi/accessible/n42", "org.a11y.atspi.Accessible",
+                                "GetState", nullptr);
+  ASSERT_NE(state, nullptr);
+  GVariant* words = g_variant_get_child_value(state, 0);
+  gsize count = 0;
+  const auto* bits = static_cast<const guint32*>(g_variant_get_fixed_array(words, &count, sizeof(guint32)));
+  ASSERT_EQ(count, 2u);
+  EXPECT_EQ(bits[0], 1u << atspi::kStateDefunct);
+  g_variant_unref(words);
+  g_variant_unref(state);
+}
+
+ReaderKey key(std::uint32_t keysym) {
+  ReaderKey k;
+  k.keysym = keysym;
+  k.keycode = 104;
+  k.name = "key";
+  return k;
+}
+
+TEST_F(AtspiBridgeLive, KeysGoToTheReaderFirstAndASilentOneIsNotWaitedFor) {
+  Desktop desktop;
+  AccessibilityBridge bridge;
+  EXPECT_FALSE(bridge.key_consumed(key(kKpEnter)));  // no reader yet: nobody asked
+  bridge.start();
+  wait_for_bridge(bridge, [&] { return bridge.live(); });
+  EXPECT_TRUE(bridge.key_consumed(key(kKpEnter)));  // the reader's own command
+  EXPECT_FALSE(bridge.key_consumed(key(kTab)));     // for the launcher
+  // A reader that does not answer: the key goes to the launcher, and for a
+  // while the next ones are not waited for either (KP_Enter included).
+  EXPECT_FALSE(bridge.key_consumed(key(kSilent)));
+  EXPECT_FALSE(bridge.key_consumed(key(kKpEnter)));
+  // The reader still heard every key.
+  desktop.wait([&] { return desktop.keys_.size() == 4; });
+  EXPECT_EQ(desktop.read(desktop.keys_), (std::vector<std::uint32_t>{kKpEnter, kTab, kSilent, kKpEnter}));
+}
+
+// A bus daemon of its own, as the accessibility bus launcher starts one.
+class BusDaemon {
+ public:
+  BusDaemon() {
+    daemon_ = g_subprocess_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE, nullptr, "dbus-daemon", "--session", "--nofork",
+                               "--print-address", nullptr);
+    if (!daemon_) return;
+    GDataInputStream* out = g_data_input_stream_new(g_subprocess_get_stdout_pipe(daemon_));
+    if (char* line = g_data_input_stream_read_line(out, nullptr, nullptr, nullptr)) {
+      address_ = line;
+      g_free(line);
+    }
+    g_object_unref(out);
+  }
+  ~BusDaemon() {
+    stop();
+    if (daemon_) g_object_unref(daemon_);
+  }
+  void stop() {
+    if (!daemon_ || stopped_) return;
+    stopped_ = true;
+    g_subprocess_force_exit(daemon_);
+    g_subprocess_wait(daemon_, nullptr, nullptr);
+  }
+  const std::string& address() const { return address_; }
+
+ private:
+  GSubprocess* daemon_ = nullptr;
+  std::string address_;
+  bool stopped_ = false;
+};
+
+TEST_F(AtspiBridgeLive, JoinsTheAccessibilityBusAgainWhenItRestarts) {
+  Desktop desktop;
+  BusDaemon first;
+  ASSERT_FALSE(first.address().empty());
+  desktop.set_a11y_address(first.address());
+  AccessibilityBridge bridge;
+  bridge.start();
+  wait_for_bridge(bridge, [&] { return bridge.live(); });
+  EXPECT_EQ(bridge.exports(), 1u);
+
+  // The accessibility bus's daemon ends, and its launcher starts another.
+  BusDaemon second;
+  desktop.set_a11y_address(second.address());
+  first.stop();
+  wait_for_bridge(bridge, [&] { return bridge.exports() == 2 && bridge.live(); });
+}
+
+}  // namespace
+}  // namespace orvane
