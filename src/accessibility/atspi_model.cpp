@@ -226,7 +226,9 @@ int TreeIndex::index_in_parent(ImGuiID id) const {
 
 std::array<int, 4> TreeIndex::extents(ImGuiID id, std::uint32_t coord_type) const {
   const WidgetDescription* w = widget(id);
-  if (!w) return {0, 0, 0, 0};
+  // Nothing of a window not shown (hidden, minimised) is where a reader
+  // could point.
+  if (!w || !(frame().states & kShowing)) return {0, 0, 0, 0};
   const WindowPlacement& place = tree_.placement;
   const float s = place.scale;
   const int left = static_cast<int>(std::lround(w->min.x * s));
@@ -358,6 +360,12 @@ AccessibleTree accessible_tree(const FrameDescription& frame, const WindowPlacem
   tree.focused = frame.focused;
   tree.locale = frame.locale;
   tree.placement = placement;
+  // A window not shown (hidden to the notification area, or minimised: its
+  // frame then has no size) shows none of its widgets.
+  const WidgetDescription& window = tree.widgets.front();
+  const bool shown = frame.window_showing && window.max.x > window.min.x && window.max.y > window.min.y;
+  if (!shown)
+    for (WidgetDescription& w : tree.widgets) w.states &= ~widget_state::kShowing;
   return tree;
 }
 

@@ -56,10 +56,13 @@ class Desktop {
     wait([this] { return context_ != nullptr; });
   }
   ~Desktop() {
-    g_main_context_invoke(context_, [](gpointer loop) -> gboolean {
-      g_main_loop_quit(static_cast<GMainLoop*>(loop));
-      return G_SOURCE_REMOVE;
-    }, loop_);
+    g_main_context_invoke(
+        context_,
+        [](gpointer loop) -> gboolean {
+          g_main_loop_quit(static_cast<GMainLoop*>(loop));
+          return G_SOURCE_REMOVE;
+        },
+        loop_);
     thread_.join();
     // The bridge's own connection may outlive the test: the daemon is
     // stopped without waiting for it.
@@ -113,8 +116,8 @@ class Desktop {
       g_dbus_connection_register_object(connection_, "/org/a11y/bus", g_dbus_node_info_lookup_interface(info, name),
                                         &kVtable, this, nullptr, nullptr);
     g_dbus_connection_register_object(connection_, "/org/a11y/atspi/accessible/root",
-                                      g_dbus_node_info_lookup_interface(info, "org.a11y.atspi.Socket"), &kVtable,
-                                      this, nullptr, nullptr);
+                                      g_dbus_node_info_lookup_interface(info, "org.a11y.atspi.Socket"), &kVtable, this,
+                                      nullptr, nullptr);
     g_dbus_connection_register_object(connection_, "/org/a11y/atspi/registry/deviceeventcontroller",
                                       g_dbus_node_info_lookup_interface(info, "org.a11y.atspi.DeviceEventController"),
                                       &kVtable, this, nullptr, nullptr);
@@ -142,8 +145,8 @@ class Desktop {
     g_main_context_unref(context);
   }
 
-  static void on_state(GDBusConnection*, const char*, const char* path, const char*, const char*,
-                       GVariant* parameters, gpointer self) {
+  static void on_state(GDBusConnection*, const char*, const char* path, const char*, const char*, GVariant* parameters,
+                       gpointer self) {
     auto& desktop = *static_cast<Desktop*>(self);
     const char* detail = nullptr;
     gint32 on = 0;
@@ -160,9 +163,8 @@ class Desktop {
     return g_variant_new_boolean(std::string(name) == "IsEnabled");
   }
 
-  static void method_call(GDBusConnection* connection, const char* sender, const char*, const char*,
-                          const char* method, GVariant* parameters, GDBusMethodInvocation* invocation,
-                          gpointer self) {
+  static void method_call(GDBusConnection* connection, const char* sender, const char*, const char*, const char* method,
+                          GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self) {
     auto& desktop = *static_cast<Desktop*>(self);
     const std::string name = method;
     if (name == "GetAddress") {
@@ -174,10 +176,10 @@ class Desktop {
       // What the application shows the moment it asks to be embedded: its
       // frame's name, asked back on the bus.
       std::string frame = "(no answer)";
-      GVariant* child = g_dbus_connection_call_sync(connection, sender, "/org/a11y/atspi/accessible/frame",
-                                                    "org.freedesktop.DBus.Properties", "Get",
-                                                    g_variant_new("(ss)", "org.a11y.atspi.Accessible", "Name"),
-                                                    G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+      GVariant* child = g_dbus_connection_call_sync(
+          connection, sender, "/org/a11y/atspi/accessible/frame", "org.freedesktop.DBus.Properties", "Get",
+          g_variant_new("(ss)", "org.a11y.atspi.Accessible", "Name"), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1,
+          nullptr, nullptr);
       if (child) {
         GVariant* value = nullptr;
         g_variant_get(child, "(v)", &value);
@@ -193,7 +195,8 @@ class Desktop {
       }
       desktop.changed_.notify_all();
       g_dbus_method_invocation_return_value(
-          invocation, g_variant_new("((so))", g_dbus_connection_get_unique_name(connection), "/org/a11y/atspi/accessible/root"));
+          invocation,
+          g_variant_new("((so))", g_dbus_connection_get_unique_name(connection), "/org/a11y/atspi/accessible/root"));
       return;
     }
     // NotifyListenersSync: the reader takes KP_Enter, lets Tab through,
@@ -308,7 +311,8 @@ TEST_F(AtspiBridgeLive, EmbedsOnceTheFirstTreeIsThereAndCarriesRequestsBack) {
   // The button goes: readers are told it is defunct, and it says so.
   bridge.publish(tree("Orvane Studio Launcher", false));
   const std::string gone = "/org/a11y/atspi/accessible/n42 defunct 1";
-  desktop.wait([&] { return std::find(desktop.states_.begin(), desktop.states_.end(), gone) != desktop.states_.end(); });
+  desktop.wait(
+      [&] { return std::find(desktop.states_.begin(), desktop.states_.end(), gone) != desktop.states_.end(); });
   GVariant* state = call_object(desktop, application, "/org/a11y/atspi/accessible/n42", "org.a11y.atspi.Accessible",
                                 "GetState", nullptr);
   ASSERT_NE(state, nullptr);

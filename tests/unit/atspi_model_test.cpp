@@ -166,6 +166,20 @@ TEST(AtspiModel, ParentsChildrenAndExtentsAtEveryScale) {
   }
 }
 
+TEST(AtspiModel, AWindowNotShownHasNoGeometry) {
+  // Minimised: the frame has no size and is not showing; its widgets keep
+  // their last rectangles, which would put them at made-up places.
+  AccessibleTree tree = gate();
+  tree.widgets[0].max = tree.widgets[0].min;
+  for (WidgetDescription& w : tree.widgets) w.states &= ~kShowing;
+  const TreeIndex index(tree);
+  for (ImGuiID id : {kFrameWidgetId, 10u, 13u})
+    for (std::uint32_t coords : {0u, 1u, 2u}) EXPECT_EQ(index.extents(id, coords), (std::array<int, 4>{0, 0, 0, 0}));
+  EXPECT_EQ(index.widget_at(321 + 700, 200 + 600, 0), std::nullopt);
+  EXPECT_FALSE(has_state(state_words(*index.widget(13), true), kStateShowing));
+  EXPECT_FALSE(has_state(state_words(*index.widget(13), true), kStateVisible));
+}
+
 TEST(AtspiModel, AWidgetWhoseParentIsUndescribedHangsFromTheFrameAndDuplicatesAreDropped) {
   AccessibleTree tree = gate();
   tree.widgets.push_back(widget(20, 999, Role::Label, "orphan", {0, 0}, {1, 1}));
