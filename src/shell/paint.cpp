@@ -115,15 +115,17 @@ void stroke_outside(ImDrawList* dl, ImVec2 min, ImVec2 max, ImU32 c, float round
   dl->PathStroke(to_straight(c), ImDrawFlags_Closed, width);
 }
 
+float wrap_limit(float wrap_width) { return wrap_width > 0.0f ? wrap_width + kWrapSlack : wrap_width; }
+
 ImVec2 text_size(float px, std::string_view text, float wrap_width) {
   ImFont* font = font_for(px);
-  return font->CalcTextSizeA(px, FLT_MAX, wrap_width, text.data(), text.data() + text.size());
+  return font->CalcTextSizeA(px, FLT_MAX, wrap_limit(wrap_width), text.data(), text.data() + text.size());
 }
 
 void draw_text(ImDrawList* dl, float px, ImVec2 pos, ImU32 c, std::string_view text, float wrap_width) {
   note_text(text, pos, px, c);
   const int first = dl->VtxBuffer.Size;
-  dl->AddText(font_for(px), px, pos, to_straight(c), text.data(), text.data() + text.size(), wrap_width);
+  dl->AddText(font_for(px), px, pos, to_straight(c), text.data(), text.data() + text.size(), wrap_limit(wrap_width));
   snap_glyphs(dl, first);
 }
 
@@ -179,7 +181,7 @@ void layout_label(float px, ImU32 c, std::string_view text, float wrap_width) {
   if (scale != 1.0f) ImGui::SetWindowFontScale(scale);
   note_text(text, ImGui::GetCursorScreenPos(), px, c);
   ImGui::PushStyleColor(ImGuiCol_Text, to_straight(c));
-  if (wrap) ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wrap_width);
+  if (wrap) ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wrap_limit(wrap_width));
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const int first = dl->VtxBuffer.Size;
   ImGui::TextUnformatted(text.data(), text.data() + text.size());
