@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/paint.h"
 #include "support/app_fixture.h"
 
 namespace orvane::testing {
@@ -113,6 +114,42 @@ TEST(Scales, TextBreaksAtTheWordsItBreaksAtAt1x) {
       EXPECT_EQ(glyphs, glyphs_at_1x);
       // Glyphs drawn at another size may reach a device pixel or so further.
       EXPECT_NEAR(ink.right * scale, at_1x.right * scale, std::max(1.5f, scale));
+    }
+  }
+}
+
+// The dialog boxes' and the pop-up's outlines and fills have their edges on
+// whole device pixels at every scale, so that an edge solid at 1x is solid
+// at 1.25x too, and no fill reaches past its outline.
+TEST(Scales, OutlinesAndFillsEndOnWholeDevicePixels) {
+  const Screen screens[] = {
+      {"gate", false, [](AppFixture&) {}},
+      {"language pop-up", true,
+       [](AppFixture& f) {
+         f.click(ImVec2(1250, 32));
+         f.frames(2);
+       }},
+      {"close question", true, [](AppFixture& f) { f.request_close(); }},
+  };
+  const ImU32 outlines[] = {IM_COL32(50, 50, 50, 255), IM_COL32(60, 60, 60, 255), to_straight(kDialogFill)};
+  for (float scale : {1.25f, 1.5f, 1.75f, 2.25f, 2.5f, 2.75f}) {
+    for (const Screen& screen : screens) {
+      SCOPED_TRACE(::testing::Message() << screen.name << " at " << scale);
+      TempConfigHome home;
+      AppFixture f(screen.accepted, ImVec2(1280, 720), WithTray::Yes, scale);
+      f.frames(3);
+      screen.reach(f);
+      f.frames(2);
+      int seen = 0;
+      for (ImU32 colour : outlines) {
+        for (const Shape& s : f.ui.shapes_of(colour)) {
+          if (s.texture == f.ui.font_texture() && s.vertices <= 4) continue;
+          ++seen;
+          for (float v : {s.min.x, s.min.y, s.max.x, s.max.y})
+            EXPECT_TRUE(on_device_pixel(v, scale)) << std::hex << colour << std::dec << " edge at " << v * scale;
+        }
+      }
+      EXPECT_GT(seen, 0);
     }
   }
 }
