@@ -310,9 +310,6 @@ bool announced(const WidgetDescription& w) {
 
 std::vector<Event> tree_events(const TreeIndex& before, const TreeIndex& after) {
   std::vector<Event> events;
-  // Objects that are gone say so first, as toolkits' destroyed objects do.
-  for (const WidgetDescription& w : before.tree().widgets)
-    if (before.widget(w.id) == &w && !after.widget(w.id)) events.push_back(state_event(w.id, "defunct", true));
   for (const WidgetDescription& w : after.tree().widgets) {
     if (after.widget(w.id) != &w) continue;
     const WidgetDescription* old = before.widget(w.id);

@@ -129,7 +129,7 @@ struct Event {
 };
 
 // What a screen reader must be told when the tree `before` becomes `after`:
-// objects gone ("defunct"), children, names and states that changed, a status line or banner that
+// children, names and states that changed, a status line or banner that
 // appeared or changed (as "showing", which screen readers announce), the
 // window's activation, and the focus last (the event screen readers
 // follow, sent once everything else is known).

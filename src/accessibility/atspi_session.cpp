@@ -289,11 +289,6 @@ void Session::method_call(GDBusConnection*, const char*, const char* path, const
   Target target{};
   if (std::string_view(iface) != kCache.name) {
     const auto found = target_of(path);
-    if (found && !session.objects_.exists(*found) && std::string_view(iface) == kAccessible.name &&
-        std::string_view(method) == "GetState") {
-      g.g_dbus_method_invocation_return_value(invocation, defunct_state(g));
-      return;
-    }
     if (!found || !session.objects_.exists(*found)) {
       g.g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownObject",
                                                    "This object is no longer shown");
@@ -349,11 +344,8 @@ GDBusInterfaceInfo** Session::introspect(GDBusConnection*, const char*, const ch
   // call; the node's name is the same in both.
   if (!node) return nullptr;
   const auto target = target_of(std::string(kObjectRoot) + "/" + node);
-  if (!target) return nullptr;
-  // An object that is gone still answers Accessible's calls: its state is
-  // "defunct", the rest an error.
-  const std::vector<const char*> names =
-      session.objects_.exists(*target) ? session.objects_.interfaces_of(*target) : std::vector{kAccessible.name};
+  if (!target || !session.objects_.exists(*target)) return nullptr;
+  const std::vector<const char*> names = session.objects_.interfaces_of(*target);
   auto** list = static_cast<GDBusInterfaceInfo**>(g.g_malloc0((names.size() + 1) * sizeof(GDBusInterfaceInfo*)));
   for (std::size_t i = 0; i < names.size(); ++i)
     list[i] = g.g_dbus_interface_info_ref(session.interface_info(names[i]));

@@ -307,22 +307,6 @@ TEST_F(AtspiBridgeLive, EmbedsOnceTheFirstTreeIsThereAndCarriesRequestsBack) {
     return !requests.empty();
   });
   EXPECT_EQ(requests, (std::vector<AccessibleRequest>{{AccessibleRequest::Kind::Click, 42}}));
-
-  // The button goes: readers are told it is defunct, and it says so.
-  bridge.publish(tree("Orvane Studio Launcher", false));
-  const std::string gone = "/org/a11y/atspi/accessible/n42 defunct 1";
-  desktop.wait(
-      [&] { return std::find(desktop.states_.begin(), desktop.states_.end(), gone) != desktop.states_.end(); });
-  GVariant* state = call_object(desktop, application, "/org/a11y/atspi/accessible/n42", "org.a11y.atspi.Accessible",
-                                "GetState", nullptr);
-  ASSERT_NE(state, nullptr);
-  GVariant* words = g_variant_get_child_value(state, 0);
-  gsize count = 0;
-  const auto* bits = static_cast<const guint32*>(g_variant_get_fixed_array(words, &count, sizeof(guint32)));
-  ASSERT_EQ(count, 2u);
-  EXPECT_EQ(bits[0], 1u << atspi::kStateDefunct);
-  g_variant_unref(words);
-  g_variant_unref(state);
 }
 
 ReaderKey key(std::uint32_t keysym) {
