@@ -149,12 +149,15 @@ TEST_F(Described, MainViewInBothLanguages) {
                  {Role::Image, "Linux", kShowing | kEnabled},
                  {Role::Heading, "Minimum"},
                  {Role::Heading, "Recommandé"},
-                 {Role::Label, "CPU : Quad-core 2.5 GHz"},
-                 {Role::Label, "RAM : 8 Go"},
-                 {Role::Label, "Disque : 12 Go"},
+                 // Each column a list named by its heading, a value an item of it.
+                 {Role::List, "Minimum"},
+                 {Role::List, "Recommandé"},
+                 {Role::ListItem, "CPU : Quad-core 2.5 GHz"},
+                 {Role::ListItem, "RAM : 8 Go"},
+                 {Role::ListItem, "Disque : 12 Go"},
                  {Role::StatusLine, "Se connecter (pas encore implémenté)", kShowing}}));
-  EXPECT_EQ(count_role(describer().last_frame(), Role::Paragraph), 5);
-  EXPECT_TRUE(find(describer().last_frame(), Role::Label, build_text_set(Language::French).ai_disclosure));
+  EXPECT_EQ(count_role(describer().last_frame(), Role::Paragraph), 6);  // the description's five, the AI line
+  EXPECT_TRUE(find(describer().last_frame(), Role::Paragraph, build_text_set(Language::French).ai_disclosure));
 
   f.app->language = Language::English;
   f.app->status_message.clear();
@@ -163,7 +166,7 @@ TEST_F(Described, MainViewInBothLanguages) {
                                                    {Role::PushButton, "English", kButton},
                                                    {Role::PushButton, "Buy", kButton},
                                                    {Role::Heading, "Recommended"},
-                                                   {Role::Label, "Disk : 12 GB"}}));
+                                                   {Role::ListItem, "Disk : 12 GB"}}));
   EXPECT_EQ(count_role(describer().last_frame(), Role::StatusLine), 0);  // no status line yet
 }
 
@@ -216,7 +219,9 @@ TEST_F(Described, EveryShownTextIsDescribed) {
       std::string joined;
       for (const WidgetDescription& w : frame.widgets()) {
         found |= w.name == t.text || w.text == t.text;
-        if (w.role == Role::Paragraph) joined += (joined.empty() ? "" : "\n\n") + w.name;
+        // The description's paragraphs, drawn as one text (the AI line is a paragraph of its own).
+        if (w.role == Role::Paragraph && w.name != build_text_set(Language::French).ai_disclosure)
+          joined += (joined.empty() ? "" : "\n\n") + w.name;
       }
       EXPECT_TRUE(found || joined == t.text) << screen << ": '" << t.text << "' is shown but not described";
     }
@@ -258,19 +263,21 @@ TEST_F(Described, TabOrderFollowsTheScreenAndWraps) {
   {
     AppFixture f(false);
     describer().set_reader_attached(true);
-    f.frame();
-    EXPECT_EQ(focused_name(), "(none)");
-    EXPECT_EQ(tab_through(f, 5), (std::vector<std::string>{"Français", "Contrat de licence utilisateur final",
-                                                           "Je refuse et quitte", "J'accepte", "Français"}));
-    EXPECT_EQ(tab_through(f, 2, true), (std::vector<std::string>{"J'accepte", "Je refuse et quitte"}));
+    f.frames(2);
+    // A reader finds the agreement focused as the gate opens.
+    EXPECT_EQ(focused_name(), "Contrat de licence utilisateur final");
+    EXPECT_EQ(tab_through(f, 4), (std::vector<std::string>{"Je refuse et quitte", "J'accepte", "Français",
+                                                           "Contrat de licence utilisateur final"}));
+    EXPECT_EQ(tab_through(f, 2, true), (std::vector<std::string>{"Français", "J'accepte"}));
   }
   {
     AppFixture f(true);
     describer().set_reader_attached(true);
     f.sender->send(UpdateAvailable{{"2.0.0", "https://example.com/get"}});
-    f.frame();
-    EXPECT_EQ(tab_through(f, 6), (std::vector<std::string>{"Se connecter", "Français", "Télécharger", "Quillmarch",
-                                                           "Acheter", "Se connecter"}));
+    f.frames(2);
+    EXPECT_EQ(focused_name(), "Se connecter");  // the main view's first control
+    EXPECT_EQ(tab_through(f, 5),
+              (std::vector<std::string>{"Français", "Télécharger", "Quillmarch", "Acheter", "Se connecter"}));
   }
 }
 
@@ -288,31 +295,62 @@ TEST_F(Described, FocusIsKeptWithoutAReaderAndNamesAreLeftOut) {
   EXPECT_EQ(frame.find(frame.focused)->role, Role::Document);
 }
 
-TEST_F(Described, KeyboardReadsTheAgreementToItsEndAndAccepts) {
+const WidgetDescription& agreement() {
+  const WidgetDescription* w = find(describer().last_frame(), Role::Document, "Contrat de licence utilisateur final");
+  EXPECT_TRUE(w);
+  return *w;
+}
+
+int caret_line() { return agreement().layout.line_of(agreement().caret); }
+
+TEST_F(Described, KeyboardReadsTheAgreementLineByLineToItsEndAndAccepts) {
   AppFixture f(false);
   describer().set_reader_attached(true);
+  f.frames(2);
+  ASSERT_EQ(focused_name(), "Contrat de licence utilisateur final");
+  const int lines = agreement().layout.line_count();
+  ASSERT_GT(lines, 40);
+  EXPECT_EQ(agreement().caret, 0);
+  // Down moves the caret to the next painted line; the view stays until the
+  // caret would leave it, then follows it a line at a time.
+  f.press(ImGuiKey_DownArrow);
   f.frame();
-  f.press(ImGuiKey_Tab);
-  f.press(ImGuiKey_Tab);        // the agreement
-  f.press(ImGuiKey_DownArrow);  // a line further: still in the agreement
+  EXPECT_EQ(agreement().caret, agreement().layout.line_starts[1]);
+  EXPECT_EQ(agreement().scroll_y, 0.0f);
+  const float view = agreement().max.y - agreement().min.y;
+  const int in_view = static_cast<int>(view / 13.0f);
+  for (int i = 1; i < in_view; ++i) f.press(ImGuiKey_DownArrow);
   f.frame();
+  EXPECT_EQ(caret_line(), in_view);
+  EXPECT_GT(agreement().scroll_y, 0.0f);
+  EXPECT_LE(agreement().scroll_y, 13.0f);
+  // Down through every line: the agreement counts as read only on the last one.
+  for (int line = in_view; line < lines - 2; ++line) f.press(ImGuiKey_DownArrow);
+  f.frame();
+  EXPECT_EQ(caret_line(), lines - 2);
   EXPECT_FALSE(f.app->eula_scrolled_to_end);
-  EXPECT_EQ(focused_name(), "Contrat de licence utilisateur final");
-  const WidgetDescription* agreement =
-      find(describer().last_frame(), Role::Document, "Contrat de licence utilisateur final");
-  EXPECT_GT(agreement->scroll_y, 0.0f);
-  const float line = agreement->scroll_y;
-  f.press(ImGuiKey_PageDown);
-  f.frame();
-  agreement = find(describer().last_frame(), Role::Document, "Contrat de licence utilisateur final");
-  EXPECT_GT(agreement->scroll_y, line + 100.0f);
+  f.press(ImGuiKey_DownArrow);
+  f.frames(2);
+  EXPECT_EQ(caret_line(), lines - 1);
+  EXPECT_TRUE(f.app->eula_scrolled_to_end);
+  // Home, then Page Down: a view's worth of lines further, the caret's line in view.
   f.press(ImGuiKey_Home);
   f.frame();
-  EXPECT_EQ(find(describer().last_frame(), Role::Document, "Contrat de licence utilisateur final")->scroll_y, 0.0f);
+  EXPECT_EQ(agreement().caret, 0);
+  EXPECT_EQ(agreement().scroll_y, 0.0f);
+  f.press(ImGuiKey_PageDown);
+  f.frame();
+  EXPECT_EQ(caret_line(), in_view - 1);
+  // And the view a page further (or to its end).
+  EXPECT_EQ(agreement().scroll_y, std::min(static_cast<float>(in_view - 1) * 13.0f, agreement().scroll_max));
+  const WidgetDescription& a = agreement();
+  const float caret_top = a.layout.top + static_cast<float>(caret_line()) * 13.0f;
+  EXPECT_GE(caret_top, a.min.y - 0.5f);
+  EXPECT_LE(caret_top + 13.0f, a.max.y + 0.5f);
   f.press(ImGuiKey_End);
   f.frame();
-  EXPECT_TRUE(f.app->eula_scrolled_to_end);
-  // Down at the end of the agreement goes on to the buttons; Right to accept.
+  EXPECT_EQ(focused_name(), "Contrat de licence utilisateur final");
+  // Down on the last line goes on to the buttons; Right to accept.
   f.press(ImGuiKey_DownArrow);
   EXPECT_EQ(focused_name(), "Je refuse et quitte");
   f.press(ImGuiKey_RightArrow);
@@ -324,11 +362,48 @@ TEST_F(Described, KeyboardReadsTheAgreementToItsEndAndAccepts) {
   EXPECT_EQ(focused_name(), "Se connecter");
 }
 
+TEST_F(Described, EndReadsTheAgreementAndAReaderMovesItsCaret) {
+  AppFixture f(false);
+  describer().set_reader_attached(true);
+  f.frames(2);
+  const int lines = agreement().layout.line_count();
+  f.press(ImGuiKey_End);
+  f.frames(2);
+  EXPECT_EQ(caret_line(), lines - 1);
+  EXPECT_TRUE(f.app->eula_scrolled_to_end);
+  // A reader's caret move lands on the start of the line that holds it.
+  const int middle = agreement().layout.line_starts[static_cast<std::size_t>(lines / 2)];
+  describer().post_caret(agreement().id, middle + 3);
+  f.frame();
+  EXPECT_EQ(agreement().caret, middle);
+  EXPECT_EQ(f.platform.repaint_after, 0ns);
+}
+
+TEST_F(Described, PaintedLinesAreTheToolkitsWrapping) {
+  // The layout's lines are the lines the toolkit paints: as many as its
+  // measured height holds, each no wider than the wrap width, and breaking
+  // only at the text's line breaks or after a blank.
+  AppFixture f(false);
+  describer().set_reader_attached(true);
+  f.frames(2);
+  const WidgetDescription& a = agreement();
+  const TextLayout& layout = a.layout;
+  const float wrap = a.max.x - a.min.x - 14.0f;  // the scroll bar's room and more
+  EXPECT_EQ(static_cast<float>(layout.line_count()) * 13.0f, text_size(13.0f, a.text, wrap + 0.0f).y)
+      << "wrapped at " << wrap;
+  for (int line = 0; line < layout.line_count(); ++line) {
+    const int first = layout.line_starts[static_cast<std::size_t>(line)];
+    const int last = layout.line_end(line) - 1;
+    EXPECT_LE(layout.left[static_cast<std::size_t>(last)] - layout.left[static_cast<std::size_t>(first)], wrap);
+    EXPECT_EQ(layout.left[static_cast<std::size_t>(first)], layout.left[0]) << "line " << line;
+  }
+}
+
 TEST_F(Described, DisabledAcceptIgnoresEnterAndPostedClicks) {
   AppFixture f(false);
   describer().set_reader_attached(true);
-  f.frame();
-  tab_through(f, 4);
+  f.frames(2);
+  tab_through(f, 2);
   ASSERT_EQ(focused_name(), "J'accepte");
   f.press(ImGuiKey_Space);
   describer().post_click(id_of(Role::PushButton, "J'accepte"));
@@ -339,8 +414,8 @@ TEST_F(Described, DisabledAcceptIgnoresEnterAndPostedClicks) {
 TEST_F(Described, EscapeClosesTheLanguagePopUpAndTheFocusComesBack) {
   AppFixture f(true);
   describer().set_reader_attached(true);
-  f.frame();
-  tab_through(f, 2);
+  f.frames(2);
+  tab_through(f, 1);
   ASSERT_EQ(focused_name(), "Français");
   f.press(ImGuiKey_Enter);
   EXPECT_TRUE(f.app->language_menu_open);
@@ -359,8 +434,8 @@ TEST_F(Described, EscapeClosesTheLanguagePopUpAndTheFocusComesBack) {
 TEST_F(Described, ChoosingEnglishByKeyboardSwitchesNamesAndLocale) {
   AppFixture f(true);
   describer().set_reader_attached(true);
-  f.frame();
-  tab_through(f, 2);
+  f.frames(2);
+  tab_through(f, 1);
   f.press(ImGuiKey_Space);
   f.frame();
   f.press(ImGuiKey_DownArrow);
@@ -381,8 +456,10 @@ TEST_F(Described, EscapeLeavesTheCloseQuestionOpen) {
   f.press(ImGuiKey_Escape);
   f.frame();
   EXPECT_TRUE(f.app->close_dialog_open);
-  EXPECT_EQ(tab_through(f, 3), (std::vector<std::string>{"Réduire dans la zone de notification", "Quitter complètement",
-                                                         "Réduire dans la zone de notification"}));
+  // Modal, like a GTK dialog: it opens with its first answer focused, and Tab stays in it.
+  EXPECT_EQ(focused_name(), "Réduire dans la zone de notification");
+  EXPECT_EQ(tab_through(f, 2),
+            (std::vector<std::string>{"Quitter complètement", "Réduire dans la zone de notification"}));
   f.press(ImGuiKey_Enter);
   EXPECT_FALSE(f.app->close_dialog_open);
   EXPECT_EQ(f.platform.commands.back(), "invisible");
@@ -393,8 +470,8 @@ TEST_F(Described, EscapeLeavesTheCloseQuestionOpen) {
 TEST_F(Described, ControllerCommandsActLikeTheirKeys) {
   AppFixture f(true);
   describer().set_reader_attached(true);
-  f.frame();
-  for (NavCommand c : {NavCommand::Next, NavCommand::Next, NavCommand::Activate}) {
+  f.frames(2);
+  for (NavCommand c : {NavCommand::Next, NavCommand::Activate}) {
     describer().post_nav(c);
     f.frame();
   }
@@ -442,11 +519,12 @@ TEST_F(Described, ListenerSeesFocusChanges) {
     EXPECT_EQ(now.fingerprint == before.fingerprint, now.focused == before.focused && now.locale == before.locale &&
                                                          now.widgets().size() == before.widgets().size());
   });
-  f.frame();
+  f.frames(2);
   f.press(ImGuiKey_Tab);
-  ASSERT_EQ(changes.size(), 1u);
-  EXPECT_EQ(changes[0].first, 0u);
-  EXPECT_EQ(changes[0].second, id_of(Role::PushButton, "Français"));
+  ASSERT_EQ(changes.size(), 2u);
+  EXPECT_EQ(changes[0].first, 0u);  // the first focus, given as the gate opens
+  EXPECT_EQ(changes[0].second, id_of(Role::Document, "Contrat de licence utilisateur final"));
+  EXPECT_EQ(changes[1].second, id_of(Role::PushButton, "Je refuse et quitte"));
 }
 
 // ---- The focus ring ------------------------------------------------------------
@@ -489,8 +567,7 @@ namespace {
 TEST_F(Described, RunThatDrawsNothingKeepsTheDescription) {
   AppFixture f(true);
   describer().set_reader_attached(true);
-  f.frame();
-  f.press(ImGuiKey_Tab);
+  f.frames(2);
   ASSERT_EQ(focused_name(), "Se connecter");
   const std::size_t widgets = describer().last_frame().widgets().size();
   f.platform.draws = false;
