@@ -465,6 +465,68 @@ TEST_F(Described, EscapeLeavesTheCloseQuestionOpen) {
   EXPECT_EQ(f.platform.commands.back(), "invisible");
 }
 
+// Arrow moves across the main view's regions: within a region to the
+// nearest control that way; into another region only when it lies beyond
+// the one left.
+TEST_F(Described, ArrowsCrossOnlyIntoRegionsThatLieThatWay) {
+  struct Move {
+    const char* from;
+    Role from_role;
+    NavCommand command;
+    const char* to;
+  };
+  const Move moves[] = {
+      {"Acheter", Role::PushButton, NavCommand::Right, "Acheter"},  // nothing to its right: it stays
+      {"Acheter", Role::PushButton, NavCommand::Left, "Quillmarch"},
+      {"Acheter", Role::PushButton, NavCommand::Down, "Acheter"},
+      {"Quillmarch", Role::ListItem, NavCommand::Right, "Acheter"},
+      {"Quillmarch", Role::ListItem, NavCommand::Up, "Se connecter"},
+      {"Se connecter", Role::PushButton, NavCommand::Right, "Français"},
+      {"Français", Role::PushButton, NavCommand::Down, "Quillmarch"},
+  };
+  for (const Move& m : moves) {
+    AppFixture f(true);
+    describer().set_reader_attached(true);
+    f.frames(2);
+    describer().post_focus(id_of(m.from_role, m.from));
+    f.frame();
+    ASSERT_EQ(focused_name(), m.from);
+    describer().post_nav(m.command);
+    f.frames(2);
+    EXPECT_EQ(focused_name(), m.to) << "from " << m.from << " " << static_cast<int>(m.command);
+  }
+}
+
+TEST_F(Described, TheCloseQuestionGivesTheFocusBackWhenTheWindowComesBack) {
+  AppFixture f(true);
+  describer().set_reader_attached(true);
+  f.frames(2);
+  describer().post_focus(id_of(Role::PushButton, "Acheter"));
+  f.frame();
+  f.request_close();
+  f.frame();
+  ASSERT_EQ(focused_name(), "Réduire dans la zone de notification");
+  f.press(ImGuiKey_Enter);  // hidden to the tray
+  ASSERT_EQ(f.platform.commands.back(), "invisible");
+  f.frames(2);
+  f.platform.set_visible(true);
+  f.frames(3);
+  EXPECT_EQ(focused_name(), "Acheter");
+}
+
+TEST_F(Described, AFrameThatSwitchesTheLanguageIsDescribedInOneLanguage) {
+  AppFixture f(true);
+  describer().set_reader_attached(true);
+  f.frames(2);
+  f.click(ImVec2(1250, 32));  // the flag
+  f.frame();
+  describer().post_click(id_of(Role::MenuItem, "English"));
+  f.frame();  // the click is taken in the top bar, before the page is drawn
+  EXPECT_TRUE(find(describer().last_frame(), Role::ListItem, "Disque : 12 Go")) << listing(describer().last_frame());
+  f.frame();
+  EXPECT_TRUE(find(describer().last_frame(), Role::ListItem, "Disk : 12 GB")) << listing(describer().last_frame());
+}
+
 // ---- Controller and reader requests ------------------------------------------------
 
 TEST_F(Described, ControllerCommandsActLikeTheirKeys) {
