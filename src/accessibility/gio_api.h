@@ -10,6 +10,7 @@ struct GioApi {
 // clang-format off
 #define ORVANE_GIO_FUNCTIONS(X)                                                                             \
   X(g_free) X(g_malloc0) X(g_strdup) X(g_error_free) X(g_main_context_new) X(g_main_context_unref)          \
+  X(g_main_context_ref) X(g_utf8_get_char)                                                                  \
   X(g_main_context_push_thread_default) X(g_main_context_pop_thread_default) X(g_main_context_invoke_full)  \
   X(g_main_loop_new) X(g_main_loop_unref) X(g_main_loop_run) X(g_main_loop_quit) X(g_variant_new)           \
   X(g_variant_get) X(g_variant_new_string) X(g_variant_new_int32) X(g_variant_get_int32)                    \

@@ -22,6 +22,9 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr const char* kAddressVariable = "DBUS_SESSION_BUS_ADDRESS";
+constexpr const char* kSystemAddressVariable = "DBUS_SYSTEM_BUS_ADDRESS";
+// libdbus's own choice when the variable is unset.
+constexpr std::string_view kSystemDefaultAddress = "unix:path=/var/run/dbus/system_bus_socket";
 constexpr std::string_view kDisabledAddress = "disabled:";
 // A healthy bus daemon answers within a millisecond or two; a loaded
 // machine gets plenty more, and the window still comes up within seconds.
@@ -135,7 +138,7 @@ bool session_bus_known(const char* address, const char* runtime_dir) {
   return runtime_dir && runtime_dir[0] == '/' && is_socket(std::string(runtime_dir) + "/bus");
 }
 
-bool session_bus_answers(std::string_view address, const char* runtime_dir, std::chrono::milliseconds patience) {
+bool bus_answers(std::string_view address, const char* runtime_dir, std::chrono::milliseconds patience) {
   bool answers = false;
   for_each_entry(address, [&](std::string_view entry) {
     answers = answers || entry_answers(entry, runtime_dir, Clock::now() + patience);
@@ -143,16 +146,29 @@ bool session_bus_answers(std::string_view address, const char* runtime_dir, std:
   return answers;
 }
 
-void keep_session_bus_from_autolaunching() {
+void keep_buses_from_holding_up_start() {
   const char* address = std::getenv(kAddressVariable);
   const char* runtime_dir = std::getenv("XDG_RUNTIME_DIR");
   bool usable = session_bus_known(address, runtime_dir);
   if (usable) {
     // Without an address the libraries take the runtime folder's socket.
     const std::string where = address && *address ? std::string(address) : "unix:runtime=yes";
-    usable = session_bus_answers(where, runtime_dir, kBusPatience);
+    usable = bus_answers(where, runtime_dir, kBusPatience);
   }
-  if (!usable) setenv(kAddressVariable, std::string(kDisabledAddress).c_str(), 1);
+  if (!usable) {
+    setenv(kAddressVariable, std::string(kDisabledAddress).c_str(), 1);
+    return;  // SDL looks for the system bus only once it has the session bus
+  }
+  // SDL connects to the system bus too (for a service the launcher never
+  // uses) and waits for it without a limit. A bus that is not there at all
+  // is refused at once and needs no look.
+  const char* system = std::getenv(kSystemAddressVariable);
+  const std::string system_address = system && *system ? std::string(system) : std::string(kSystemDefaultAddress);
+  const auto socket_path = value_of(system_address, "path");
+  const bool absent = transport_of(system_address) == "unix" && socket_path &&
+                      system_address.find(';') == std::string::npos && !is_socket(*socket_path);
+  if (!absent && !bus_answers(system_address, runtime_dir, kBusPatience))
+    setenv(kSystemAddressVariable, std::string(kDisabledAddress).c_str(), 1);
 }
 
 }  // namespace orvane

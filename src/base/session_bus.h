@@ -1,6 +1,6 @@
 #pragma once
-// Whether the desktop session's D-Bus can be found, and answers, without
-// starting one.
+// Whether the desktop session's D-Bus can be found, and whether a bus
+// answers, without starting one.
 #include <chrono>
 #include <string_view>
 
@@ -21,13 +21,14 @@ bool session_bus_known(const char* address, const char* runtime_dir);
 // the like) are taken on trust; "autolaunch:" and listening-only entries
 // never answer. libdbus and GLib wait minutes on a bus that takes
 // connections but never answers (a stopped daemon); this waits `patience`.
-bool session_bus_answers(std::string_view address, const char* runtime_dir, std::chrono::milliseconds patience);
+bool bus_answers(std::string_view address, const char* runtime_dir, std::chrono::milliseconds patience);
 
 // Leaves the session bus to SDL, GTK and GIO only when it is known and
 // answers; otherwise sets the address to "disabled:", which libdbus and GLib
 // both refuse at once instead of autolaunching a bus or waiting on one that
-// never answers. Call first thing in main, before any thread starts (it
-// changes the environment).
-void keep_session_bus_from_autolaunching();
+// never answers. With a session bus, the system bus SDL connects to as well
+// is looked at the same way (libdbus waits on it without end). Call first
+// thing in main, before any thread starts (it changes the environment).
+void keep_buses_from_holding_up_start();
 
 }  // namespace orvane

@@ -22,8 +22,10 @@
 void orvane::run_program(const ProgramParts& parts) {
   orvane::stamp("main");
   // With no session bus to be found, SDL, GTK and GIO would each have D-Bus
-  // autolaunch one that outlives the launcher; they are told there is none.
-  orvane::keep_session_bus_from_autolaunching();
+  // autolaunch one that outlives the launcher, and a bus that takes
+  // connections but never answers would hold the window back for good:
+  // they are told there is none.
+  orvane::keep_buses_from_holding_up_start();
 
   // Freed big buffers stay in the heap for the next one instead of going
   // back to the kernel: the decoded pictures and the driver's texture copies
@@ -46,8 +48,7 @@ void orvane::run_program(const ProgramParts& parts) {
   options.title = std::string(orvane::kWindowTitle);
   options.width = options.min_width = 1280;
   options.height = options.min_height = 720;
-  options.icon_path = orvane::kAppIconPath;
-  options.pictures = pictures.get();
+  options.icon_sizes = orvane::load_icon_sizes(orvane::kAppIconSizesPath);
 
   // The application, created once the window is up; the tray's toolkit
   // and the accessibility bridge share the loop's wait, so a menu click or

@@ -3,9 +3,7 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 #include <SDL_syswm.h>
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
@@ -30,11 +28,10 @@
 
 #include "base/display_lost.h"
 #include "base/startup_stamps.h"
-#include "pictures/decoded_images.h"
 #include "platform/desktop_display.h"
 #include "platform/focus_input.h"
 #include "platform/gl_textures.h"
-#include "platform/xsettings.h"
+#include "platform/x11_desktop.h"
 #include "shell/fonts.h"
 
 namespace orvane {
@@ -54,28 +51,6 @@ constexpr auto kBlindWait = 16ms;
 void (*g_remove_files)() = nullptr;
 
 // --- The platform seam ------------------------------------------------------
-
-// Where the user left the window, as the window manager's frame sits.
-struct FramePlace {
-  int x = 0;
-  int y = 0;
-};
-
-// Asks the window manager to map an X11 window with its frame at `place`,
-// as a program-chosen position, rather than placing it anew.
-void x11_place_at(Display* display, Window window, FramePlace place) {
-  XMoveWindow(display, window, place.x, place.y);
-  XSizeHints* hints = XAllocSizeHints();
-  if (!hints) return;
-  long supplied = 0;
-  if (XGetWMNormalHints(display, window, hints, &supplied)) {
-    hints->flags |= PPosition;
-    hints->x = place.x;
-    hints->y = place.y;
-    XSetWMNormalHints(display, window, hints);
-  }
-  XFree(hints);
-}
 
 class SdlPlatform final : public Platform {
  public:
@@ -150,8 +125,11 @@ class SdlPlatform final : public Platform {
         SDL_RestoreWindow(window_);
       } else if (show && !visible_ && mapped_) {
         // Back where the user left it: a window manager places a window
-        // mapped again as a new one.
+        // mapped again as a new one. It takes the keyboard focus only when
+        // the user asked for it (the tray's menu), not when it comes back
+        // on its own.
         if (x11_display_ && left_at_) x11_place_at(x11_display_, x11_window_, *left_at_);
+        if (x11_display_) x11_focus_on_map(x11_display_, x11_window_, pending_focus_);
         SDL_ShowWindow(window_);
       }
       if (!show && visible_) {
@@ -333,298 +311,28 @@ DisplayConnection display_connection(const std::optional<SDL_SysWMinfo>& info) {
   return {};
 }
 
-// The window icon as _NET_WM_ICON, written straight from the decoded pixels
-// in pieces of 64 KiB, instead of through SDL, which would keep a 4 MiB copy
-// of the picture for the rest of the run. The property holds width, height
-// and ARGB pixels, each as a 32-bit CARDINAL, handed to Xlib as longs.
-void write_x11_icon(Display* display, Window window, const RgbaImage& icon) {
-  constexpr std::size_t kPiece = 16384;  // items a request: 64 KiB on the wire
-  const Atom property = XInternAtom(display, "_NET_WM_ICON", False);
-  std::vector<unsigned long> piece;
-  piece.reserve(kPiece);
-  int mode = PropModeReplace;
-  const auto send = [&] {
-    XChangeProperty(display, window, property, XA_CARDINAL, 32, mode,
-                    reinterpret_cast<const unsigned char*>(piece.data()), static_cast<int>(piece.size()));
-    mode = PropModeAppend;
-    piece.clear();
-  };
-  piece.push_back(icon.width);
-  piece.push_back(icon.height);
-  const std::uint8_t* p = icon.pixels.data();
-  const std::size_t count = static_cast<std::size_t>(icon.width) * icon.height;
-  for (std::size_t i = 0; i < count; ++i, p += 4) {
-    piece.push_back(static_cast<unsigned long>(p[3]) << 24 | static_cast<unsigned long>(p[0]) << 16 |
-                    static_cast<unsigned long>(p[1]) << 8 | p[2]);
-    if (piece.size() == kPiece) send();
-  }
-  if (!piece.empty()) send();
-}
-
+// The window icon, at every size it comes in.
 void set_window_icon(SDL_Window* window, const std::optional<SDL_SysWMinfo>& info, const WindowOptions& options) {
-  const SharedImage pixels = take_decoded(options.pictures, options.icon_path);
-  if (!pixels) return;  // no picture, no icon of our own
+  if (options.icon_sizes.empty()) return;  // no picture, no icon of our own
   if (info && info->subsystem == SDL_SYSWM_X11) {
-    write_x11_icon(info->info.x11.display, info->info.x11.window, *pixels);
+    write_x11_icon(info->info.x11.display, info->info.x11.window, options.icon_sizes);
     return;
   }
-  // Elsewhere SDL takes the pixels (on Wayland it sends no icon at all; the
-  // desktop entry's icon is shown there).
-  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels->pixels.data(), static_cast<int>(pixels->width),
-                                                         static_cast<int>(pixels->height), 32,
-                                                         static_cast<int>(pixels->width * 4), SDL_PIXELFORMAT_RGBA32);
+  // Elsewhere SDL takes one picture, the largest (on Wayland it sends no
+  // icon at all; the desktop entry's icon is shown there).
+  const RgbaImage* pixels = &options.icon_sizes.back();
+  // SDL only reads the pixels: it keeps a copy of its own.
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<std::uint8_t*>(pixels->pixels.data()), static_cast<int>(pixels->width),
+      static_cast<int>(pixels->height), 32, static_cast<int>(pixels->width * 4), SDL_PIXELFORMAT_RGBA32);
   if (icon) {
     SDL_SetWindowIcon(window, icon);
     SDL_FreeSurface(icon);
   }
 }
 
-// The scale an X11 desktop publishes in its resource string (Xft.dpi),
-// unless GDK_SCALE says otherwise.
-float x11_scale_from(const char* resources) {
-  std::optional<std::string_view> gdk_scale;
-  if (const char* value = std::getenv("GDK_SCALE")) gdk_scale = value;
-  return desktop_scale(resources ? resources : "", gdk_scale);
-}
-
-// One CARDINAL array property of a window; empty when it is not there.
-std::vector<long> cardinals(Display* display, Window window, const char* name) {
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  std::vector<long> values;
-  if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False, XA_CARDINAL, &type,
-                         &format, &count, &after, &data) == Success &&
-      data && type == XA_CARDINAL && format == 32) {
-    const long* items = reinterpret_cast<const long*>(data);  // format 32 comes as longs
-    values.assign(items, items + count);
-  }
-  if (data) XFree(data);
-  return values;
-}
-
-// The current desktop's work area (_NET_WORKAREA, the screen less the
-// panels); the whole screen without a window manager that publishes one.
-ScreenRoom x11_work_area(Display* display) {
-  const Window root = DefaultRootWindow(display);
-  const std::vector<long> area = cardinals(display, root, "_NET_WORKAREA");
-  const std::vector<long> current = cardinals(display, root, "_NET_CURRENT_DESKTOP");
-  std::size_t desktop = current.empty() ? 0 : static_cast<std::size_t>(current[0]);
-  if (area.size() < 4 * (desktop + 1)) desktop = 0;
-  if (area.size() >= 4) return {static_cast<int>(area[4 * desktop + 2]), static_cast<int>(area[4 * desktop + 3])};
-  return {DisplayWidth(display, DefaultScreen(display)), DisplayHeight(display, DefaultScreen(display))};
-}
-
-// What the window manager adds around a window, asked with
-// _NET_REQUEST_FRAME_EXTENTS for a window that is never shown; nothing when
-// no window manager answers within half a second.
-FrameExtents x11_frame_extents(Display* display) {
-  constexpr auto kAnswerWait = 500ms;
-  const Window root = DefaultRootWindow(display);
-  const Window probe = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
-  XSelectInput(display, probe, PropertyChangeMask);
-  const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
-  XEvent request{};
-  request.xclient.type = ClientMessage;
-  request.xclient.window = probe;
-  request.xclient.message_type = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
-  request.xclient.format = 32;
-  XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
-  XFlush(display);
-  FrameExtents frame;
-  const auto deadline = Clock::now() + kAnswerWait;
-  bool answered = false;
-  while (!answered) {
-    // Other properties of the probe change too: every event already read is
-    // looked at before waiting for more.
-    XEvent event;
-    while (!answered && XCheckTypedWindowEvent(display, probe, PropertyNotify, &event))
-      answered = event.xproperty.atom == extents;
-    if (answered) {
-      const std::vector<long> values = cardinals(display, probe, "_NET_FRAME_EXTENTS");
-      if (values.size() == 4)
-        frame = {static_cast<int>(values[0]), static_cast<int>(values[1]), static_cast<int>(values[2]),
-                 static_cast<int>(values[3])};
-      break;
-    }
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left <= 0ms) break;
-    pollfd connection{ConnectionNumber(display), POLLIN, 0};
-    poll(&connection, 1, static_cast<int>(left.count()));
-  }
-  XDestroyWindow(display, probe);
-  return frame;
-}
-
-// X11 leaves scaling to each program: the scale the desktop publishes in the
-// root window's resources (Xft.dpi) and GDK_SCALE, lowered until the minimum
-// window with its frame fits the work area; 1 elsewhere. Read over a
-// connection of our own before the window exists, so that the window is
-// created at its size (SDL shows its own connection only with a window).
-float x11_desktop_scale(int min_width, int min_height) {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (!driver || std::strcmp(driver, "x11") != 0) return 1.0f;
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) return x11_scale_from(nullptr);
-  // Read by Xlib from RESOURCE_MANAGER when the connection opened; null when
-  // nobody set any resources.
-  float scale = x11_scale_from(XResourceManagerString(display));
-  // At 1 there is nothing lower to choose, and no need to ask.
-  if (scale > 1.0f)
-    scale = scale_that_fits(scale, min_width, min_height, x11_work_area(display), x11_frame_extents(display));
-  XCloseDisplay(display);
-  return scale;
-}
-
-// Notices when the X11 desktop's scale changes while the launcher runs, from
-// either place a desktop publishes it: the root window's RESOURCE_MANAGER
-// (Xft.dpi, rewritten by a settings daemon or xrdb) and the XSETTINGS
-// daemon's Xft/DPI (a property on the window that owns the screen's
-// _XSETTINGS_S<n> selection; a new daemon announces itself with a MANAGER
-// message to the root window). Whichever changed last gives the scale,
-// lowered as at start-up until the minimum window with its frame fits the
-// work area. SDL hands the X events on as window-system events.
-class X11ScaleWatch {
- public:
-  X11ScaleWatch(const std::optional<SDL_SysWMinfo>& info, const WindowOptions& options) : options_(options) {
-    if (!info || info->subsystem != SDL_SYSWM_X11) return;
-    display_ = info->info.x11.display;
-    window_ = info->info.x11.window;
-    root_ = DefaultRootWindow(display_);
-    const std::string selection = "_XSETTINGS_S" + std::to_string(DefaultScreen(display_));
-    settings_selection_ = XInternAtom(display_, selection.c_str(), False);
-    settings_ = XInternAtom(display_, "_XSETTINGS_SETTINGS", False);
-    manager_ = XInternAtom(display_, "MANAGER", False);
-    add_events(root_, PropertyChangeMask | StructureNotifyMask);
-    watch_settings_owner();
-    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-  }
-
-  // The desktop's scale, when `event` says it was published anew.
-  std::optional<float> changed(const SDL_Event& event) {
-    if (!display_ || event.type != SDL_SYSWMEVENT || event.syswm.msg->subsystem != SDL_SYSWM_X11) return std::nullopt;
-    const XEvent& x = event.syswm.msg->msg.x11.event;
-    if (x.type == PropertyNotify && x.xproperty.window == root_ && x.xproperty.atom == XA_RESOURCE_MANAGER) {
-      const std::string resources = property(root_, XA_RESOURCE_MANAGER, XA_STRING);
-      return fitted(x11_scale_from(resources.c_str()));
-    }
-    const bool new_daemon = x.type == ClientMessage && x.xclient.window == root_ &&
-                            x.xclient.message_type == manager_ &&
-                            static_cast<Atom>(x.xclient.data.l[1]) == settings_selection_;
-    const bool new_settings = x.type == PropertyNotify && settings_owner_ != None &&
-                              x.xproperty.window == settings_owner_ && x.xproperty.atom == settings_;
-    if (new_daemon) watch_settings_owner();
-    if (!new_daemon && !new_settings) return std::nullopt;
-    const auto scale = settings_scale();
-    if (!scale) return std::nullopt;
-    return fitted(*scale);
-  }
-
- private:
-  // The window manager has put the size of our window's frame on it.
-  float fitted(float scale) {
-    if (scale <= 1.0f) return scale;
-    const std::vector<long> frame = cardinals(display_, window_, "_NET_FRAME_EXTENTS");
-    FrameExtents extents;
-    if (frame.size() == 4)
-      extents = {static_cast<int>(frame[0]), static_cast<int>(frame[1]), static_cast<int>(frame[2]),
-                 static_cast<int>(frame[3])};
-    return scale_that_fits(scale, options_.min_width, options_.min_height, x11_work_area(display_), extents);
-  }
-
-  // Adds to what this connection already asks of `window` (SDL may ask
-  // for events of the root too). The window may be gone by then (a daemon
-  // that just quit): the error that brings is ignored.
-  void add_events(Window window, long mask) {
-    XSync(display_, False);
-    const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    XWindowAttributes attributes;
-    const long current = XGetWindowAttributes(display_, window, &attributes) ? attributes.your_event_mask : 0;
-    XSelectInput(display_, window, current | mask);
-    XSync(display_, False);
-    XSetErrorHandler(previous);
-  }
-
-  void watch_settings_owner() {
-    settings_owner_ = XGetSelectionOwner(display_, settings_selection_);
-    if (settings_owner_ != None) add_events(settings_owner_, PropertyChangeMask);
-  }
-
-  // The scale from the daemon's Xft/DPI; none without a daemon or the value.
-  std::optional<float> settings_scale() {
-    if (settings_owner_ == None) return std::nullopt;
-    const std::string bytes = property(settings_owner_, settings_, AnyPropertyType);
-    const auto dpi = xsettings_dpi(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-    if (!dpi) return std::nullopt;
-    std::optional<std::string_view> gdk_scale;
-    if (const char* value = std::getenv("GDK_SCALE")) gdk_scale = value;
-    return dpi_scale(*dpi, gdk_scale);
-  }
-
-  // An 8-bit property's bytes; empty when it is missing or the window gone.
-  std::string property(Window window, Atom name, Atom type) {
-    Atom actual = None;
-    int format = 0;
-    unsigned long items = 0, left = 0;
-    unsigned char* data = nullptr;
-    XSync(display_, False);
-    const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    // Settings are small; a megabyte is far more than any desktop sets.
-    const bool read = XGetWindowProperty(display_, window, name, 0, 1L << 18, False, type, &actual, &format, &items,
-                                         &left, &data) == Success;
-    XSetErrorHandler(previous);
-    std::string bytes = read && data && format == 8 ? std::string(reinterpret_cast<char*>(data), items) : "";
-    if (data) XFree(data);
-    return bytes;
-  }
-
-  const WindowOptions& options_;
-  Display* display_ = nullptr;
-  Window window_ = None;
-  Window root_ = None;
-  Atom settings_selection_ = None;
-  Atom settings_ = None;
-  Atom manager_ = None;
-  Window settings_owner_ = None;
-};
-
-// SDL marks every new X11 window with a position of its own choosing (the
-// screen's centre, as if the user had asked for it); the window manager
-// places a window without those marks.
-void let_window_manager_place(const std::optional<SDL_SysWMinfo>& info) {
-  if (!info || info->subsystem != SDL_SYSWM_X11) return;
-  Display* display = info->info.x11.display;
-  XSizeHints* hints = XAllocSizeHints();
-  if (!hints) return;
-  long supplied = 0;
-  if (XGetWMNormalHints(display, info->info.x11.window, hints, &supplied)) {
-    hints->flags &= ~(USPosition | PPosition);
-    XSetWMNormalHints(display, info->info.x11.window, hints);
-  }
-  XFree(hints);
-}
-
 // Xlib would end the process itself, silently.
 int on_display_lost(Display*) { end_for_lost_display(g_remove_files); }
-
-// While the window and its OpenGL context are made, a failed X request is
-// let pass instead of going to Xlib's default handler, which prints it and
-// ends the process. SDL probes the GLX extensions with a context of its own
-// and no handler; when the driver cannot be loaded that probe fails on the
-// server. Whatever matters fails again in SDL's own calls, which report it,
-// and that report becomes our one line.
-class XErrorTrap {
- public:
-  XErrorTrap() : previous_(XSetErrorHandler(&XErrorTrap::let_pass)) {}
-  ~XErrorTrap() { XSetErrorHandler(previous_); }
-  XErrorTrap(const XErrorTrap&) = delete;
-  XErrorTrap& operator=(const XErrorTrap&) = delete;
-
- private:
-  static int let_pass(Display*, XErrorEvent*) { return 0; }
-  XErrorHandler previous_;
-};
 
 // A cheap fingerprint of what a frame would draw, so unchanged frames are
 // neither rendered nor presented.
@@ -795,7 +503,8 @@ class EventLoop {
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
       if (event.type == SDL_SYSWMEVENT) {
-        if (const auto scale = scale_watch_.changed(event)) follow_x11_scale(*scale);
+        if (event.syswm.msg->subsystem == SDL_SYSWM_X11)
+          if (const auto scale = scale_watch_.changed(event.syswm.msg->msg.x11.event)) follow_x11_scale(*scale);
         continue;
       }
       display_talked_ = true;  // answering input talks to the display
@@ -1001,7 +710,12 @@ int run_launcher(const WindowOptions& options, const LoopServices& services, con
   SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
   // On X11 the window is sized in device pixels and everything is drawn in
   // logical ones (elsewhere SDL scales through the drawable size).
-  const float x11_scale = x11_desktop_scale(options.min_width, options.min_height);
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const bool x11 = driver && std::strcmp(driver, "x11") == 0;
+  // GDK_SCALE, as the process started with it, wins over what the desktop publishes.
+  std::optional<std::string> gdk_scale;
+  if (const char* value = std::getenv("GDK_SCALE")) gdk_scale = value;
+  const float x11_scale = x11 ? x11_desktop_scale(options.min_width, options.min_height, gdk_scale) : 1.0f;
   std::optional<XErrorTrap> x_errors(std::in_place);
   const WindowOwner window(
       SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
@@ -1011,7 +725,8 @@ int run_launcher(const WindowOptions& options, const LoopServices& services, con
   SDL_SetWindowMinimumSize(window.get(), device_pixels(options.min_width, x11_scale),
                            device_pixels(options.min_height, x11_scale));
   const std::optional<SDL_SysWMinfo> system = window_system_info(window.get());
-  let_window_manager_place(system);
+  if (system && system->subsystem == SDL_SYSWM_X11)
+    let_window_manager_place(system->info.x11.display, system->info.x11.window);
   stamp("window created");
   set_window_icon(window.get(), system, options);
   stamp("icon set");
@@ -1052,7 +767,12 @@ int run_launcher(const WindowOptions& options, const LoopServices& services, con
   // The tray's toolkit installs its own display-loss handler when it starts;
   // ours replaces it, so the message is written and the files removed.
   if (system && system->subsystem == SDL_SYSWM_X11) XSetIOErrorHandler(&on_display_lost);
-  X11ScaleWatch scale_watch(system, options);
+  X11ScaleWatch scale_watch;
+  if (system && system->subsystem == SDL_SYSWM_X11) {
+    scale_watch = X11ScaleWatch(system->info.x11.display, system->info.x11.window, options.min_width,
+                                options.min_height, gdk_scale);
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  }
   EventLoop(window.get(), display_connection(system), x11_scale, pixel_scale, options, scale_watch, platform, services,
             observer)
       .run(frame);

@@ -1,6 +1,7 @@
 """The launcher on an odd or bare desktop: something that is not a file
 where the licence marker lives, no session bus at all, and an XEmbed-only
 tray (Debian's trayer) with or without a bus."""
+import contextlib
 import glob
 import os
 import shutil
@@ -56,6 +57,29 @@ def start_without_bus(desktop, address=None):
     if address:
         env["DBUS_SESSION_BUS_ADDRESS"] = address
     return Launcher(desktop, default_binary(), env)
+
+
+@contextlib.contextmanager
+def silent_bus(desktop, case):
+    """The address of a bus that takes connections and never answers: a
+    bare listening socket ("silent socket"), or a bus daemon of its own
+    stopped with SIGSTOP ("stopped daemon")."""
+    if case == "silent socket":
+        path = os.path.join(desktop.tmp, "silent-bus")
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as listener:
+            listener.bind(path)
+            listener.listen(64)
+            yield "unix:path=" + path
+        return
+    out = subprocess.check_output(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
+                                  env=desktop.env, text=True)
+    address, pid = out.split()[:2]
+    os.kill(int(pid), signal.SIGSTOP)
+    try:
+        yield address
+    finally:
+        os.kill(int(pid), signal.SIGKILL)
+        os.kill(int(pid), signal.SIGCONT)
 
 
 def launcher_windows(desktop, launcher):
@@ -140,30 +164,21 @@ class HostileHostTest(unittest.TestCase):
 
     def test_a_bus_that_never_answers_does_not_hold_the_window_back(self):
         # A socket that takes connections and says nothing, and a bus daemon
-        # stopped with SIGSTOP (its socket still takes connections).
-        for case in ("silent socket", "stopped daemon"):
-            with self.subTest(case), Desktop(dbus=case == "stopped daemon") as desktop:
-                listener = None
-                if desktop.dbus:
-                    os.kill(desktop._dbus_pid, signal.SIGSTOP)
-                    address = desktop.env["DBUS_SESSION_BUS_ADDRESS"]
-                else:
-                    path = os.path.join(desktop.tmp, "silent-bus")
-                    listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-                    listener.bind(path)
-                    listener.listen(64)
-                    address = "unix:path=" + path
-                try:
-                    with start_without_bus(desktop, address) as launcher:
+        # stopped with SIGSTOP (its socket still takes connections): as the
+        # session bus, and as the system bus beside a session bus that works.
+        for bus in ("session", "system"):
+            for case in ("silent socket", "stopped daemon"):
+                with self.subTest(bus=bus, case=case), Desktop(dbus=bus == "system") as desktop, \
+                        silent_bus(desktop, case) as address:
+                    if bus == "session":
+                        launcher = start_without_bus(desktop, address)
+                    else:
+                        launcher = desktop.start(extra_env={"DBUS_SYSTEM_BUS_ADDRESS": address})
+                    with launcher:
                         launcher.wait_window(timeout=SILENT_BUS_WINDOW_SECONDS)
                         launcher.request_close()
                         self.assertEqual(launcher.wait_exit(10), 0, launcher.stderr())
                         self.assertEqual(launcher.stderr(), "")
-                finally:
-                    if desktop.dbus:
-                        os.kill(desktop._dbus_pid, signal.SIGCONT)
-                    if listener:
-                        listener.close()
 
     def test_without_a_bus_an_xembed_tray_still_gets_the_icon_and_its_menu(self):
         for address in (None, "unix:path=/nonexistent/bus"):

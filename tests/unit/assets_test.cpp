@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "pictures/assets.h"
 #include "pictures/images.h"
@@ -114,6 +115,42 @@ TEST(Images, WhatIsNotAPictureGivesNothing) {
   const auto& logo = Assets::get("branding/logo.png")->data;
   EXPECT_FALSE(decode_image(logo.subspan(0, 100)));
   EXPECT_FALSE(decode_image({}));
+}
+
+TEST(Images, TheIconFileGivesEverySizeSmallestFirst) {
+  const std::vector<RgbaImage> sizes = load_icon_sizes(kAppIconSizesPath);
+  std::vector<std::uint32_t> sides;
+  for (const RgbaImage& size : sizes) {
+    EXPECT_EQ(size.height, size.width);
+    EXPECT_EQ(size.pixels.size(), std::size_t{4} * size.width * size.height);
+    sides.push_back(size.width);
+  }
+  EXPECT_EQ(sides, (std::vector<std::uint32_t>{16, 24, 32, 48, 64, 128, 256}));
+}
+
+TEST(Images, ADamagedIconFileGivesWhatItStillHolds) {
+  const auto file = Assets::get(kAppIconSizesPath)->data;
+  std::vector<std::uint8_t> bytes(file.begin(), file.end());
+  const auto sides = [](std::span<const std::uint8_t> b) {
+    std::vector<std::uint32_t> found;
+    for (const RgbaImage& size : decode_icon_sizes(b)) found.push_back(size.width);
+    return found;
+  };
+  // The directory claims more pictures than it holds: none at all.
+  std::vector<std::uint8_t> counted = bytes;
+  counted[4] = counted[5] = 0xff;
+  EXPECT_TRUE(sides(counted).empty());
+  // The first picture points past the end of the file: the others stay.
+  std::vector<std::uint8_t> pointing = bytes;
+  pointing[6 + 12 + 3] = 0x7f;
+  EXPECT_EQ(sides(pointing).size(), 6u);
+  // Cut anywhere before the pictures, or not an icon file at all.
+  EXPECT_TRUE(sides(std::span(bytes).subspan(0, 5)).empty());
+  EXPECT_TRUE(sides(std::span(bytes).subspan(0, 40)).empty());
+  EXPECT_TRUE(sides(Assets::get(kAppIconPath)->data).empty());
+  // Cut in the middle: the pictures wholly before the cut.
+  EXPECT_FALSE(sides(std::span(bytes).subspan(0, bytes.size() / 2)).empty());
+  EXPECT_LT(sides(std::span(bytes).subspan(0, bytes.size() / 2)).size(), 7u);
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ TEST(SessionBus, AnswersOnlyWhenSomeoneServesTheSocket) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address);
-    EXPECT_EQ(session_bus_answers(c.address, nullptr, milliseconds(300)), c.answers);
+    EXPECT_EQ(bus_answers(c.address, nullptr, milliseconds(300)), c.answers);
   }
   server.join();
   close(silent_fd);
