@@ -429,6 +429,7 @@ void FrameDescriber::begin_frame(bool window_showing, std::string_view frame_nam
     took_posted_ = true;
   }
   if (posted_caret_ != 0) took_posted_ = true;  // taken (or dropped) by the document this frame
+  scroll_posted_ = posted_scroll_ != 0;
   if (posted_scroll_ != 0) {
     scroll_id_ = posted_scroll_;
     scroll_to_ = posted_scroll_to_;
@@ -536,10 +537,11 @@ bool FrameDescriber::take_click(ImGuiID id) {
   return false;
 }
 
-bool FrameDescriber::take_scroll(ImGuiID id, ScrollTo& to) {
+bool FrameDescriber::take_scroll(ImGuiID id, ScrollTo& to, bool* posted) {
   if (id == 0 || scroll_id_ != id) return false;
   scroll_id_ = 0;
   to = scroll_to_;
+  if (posted) *posted = scroll_posted_;
   return true;
 }
 
@@ -662,7 +664,14 @@ ImGuiID document_pane(std::string_view name, bool scrolls, std::string_view text
   bool to_end = false;
   int paged = 0;  // Page Up/Down scroll the view by the lines the caret moves
   ScrollTo to;
-  if (scrolls && d.take_scroll(id, to)) {
+  bool posted = false;
+  const bool scrolled = scrolls && d.take_scroll(id, to, &posted);
+  float read_through = -1.0f;  // the view's new place when a reader read the text to its end
+  if (scrolled && posted) {
+    // A reader read the text through to its end: the view goes there, the
+    // caret stays where the reader left it.
+    read_through = scroll_max;
+  } else if (scrolled) {
     // A caret scrolled out of sight (by the wheel) starts from the view.
     if (line_top(line) < scroll - 0.5f || line_top(line) + px > scroll + view + 0.5f)
       line = std::clamp(static_cast<int>(std::ceil((scroll - first_top) / px - 0.01f)), 0, lines - 1);
@@ -692,10 +701,11 @@ ImGuiID document_pane(std::string_view name, bool scrolls, std::string_view text
     if (line_top(line) + px > target + view) target = line_top(line) + px - view;
     if (line == 0) target = 0.0f;
     if (to_end || line == lines - 1) target = scroll_max;
-    target = std::clamp(target, 0.0f, scroll_max);
-    if (target != scroll) ImGui::SetScrollY(target);
-    layout.top += scroll - target;  // where the lines are painted once the view moved
   }
+  if (read_through >= 0.0f) target = read_through;
+  target = std::clamp(target, 0.0f, scroll_max);
+  if (target != scroll) ImGui::SetScrollY(target);
+  layout.top += scroll - target;  // where the lines are painted once the view moved
   d.set_caret_line(id, line, lines);
   // A click in the pane gives it the focus, as on a button.
   if (scrolls && ImGui::IsWindowHovered() && ImGui::IsMouseClicked(0)) d.focus_by_pointer(id);

@@ -227,8 +227,9 @@ class FrameDescriber {
   // The click for this widget that comes from elsewhere than the pointer
   // (Enter/Space/A on the focused widget, or a posted click); consumed.
   bool take_click(ImGuiID id);
-  // A scroll for this scroll pane (keys while it has the focus, or posted).
-  bool take_scroll(ImGuiID id, ScrollTo& to);
+  // A scroll for this scroll pane (keys while it has the focus, or posted:
+  // `posted` says which).
+  bool take_scroll(ImGuiID id, ScrollTo& to, bool* posted = nullptr);
   // A caret move posted for this document (a reader's SetCaretOffset).
   bool take_caret(ImGuiID id, int& offset);
   // A document's caret, as the painted line it is on: kept from frame to
@@ -276,6 +277,7 @@ class FrameDescriber {
   ImGuiID activate_ = 0;  // the widget the keyboard activates this frame
   ImGuiID scroll_id_ = 0;
   ScrollTo scroll_to_ = ScrollTo::End;
+  bool scroll_posted_ = false;
   bool cancel_ = false;
   bool reader_ = false;
   bool ring_visible_ = false;
