@@ -70,6 +70,9 @@ StateWords state_words(const WidgetDescription& widget, bool window_active) {
     set_state(words, kStateMultiLine);
     set_state(words, kStateReadOnly);
   }
+  // A modal dialog is the window a reader is in, as a GTK dialog is: active
+  // with the window (else Orca counts it as an unfocused dialog).
+  if (widget.role == Role::Dialog && (widget.states & kModal) && window_active) set_state(words, kStateActive);
   if (widget.role == Role::Frame) {
     // The window can always be used, and is active while it has the focus.
     set_state(words, kStateEnabled);
