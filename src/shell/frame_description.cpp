@@ -447,6 +447,10 @@ void FrameDescriber::end_frame() {
   if (posted_click_ != 0) took_posted_ = true;  // not drawn any more: dropped
   posted_click_ = posted_caret_ = 0;
   building_.focused = building_.find(focused_) ? focused_ : 0;
+  // The focused widget went with this frame (a pop-up closed by a reader's
+  // click): the next frame gives the focus back, at once rather than at the
+  // next input, so a reader is never left with nothing focused.
+  if (focused_ != 0 && building_.focused == 0 && building_.window_showing && building_.count > 1) took_posted_ = true;
   building_.frame = last_.frame + 1;
   if (reader_) building_.fingerprint = fingerprint_of(building_);
   std::swap(building_, last_);

@@ -187,8 +187,9 @@ class FrameDescriber {
   void begin_frame(bool window_showing, std::string_view frame_name, std::string_view locale, bool drawing = true);
   // Closes it: keeps it as last_frame() and tells the listener.
   void end_frame();
-  // True when this frame took a posted click, focus or scroll request: the
-  // frame routine then asks for another frame at once.
+  // True when this frame took a posted click, focus or scroll request, or
+  // lost its focused widget: the frame routine then asks for another frame
+  // at once.
   bool took_posted_request() const { return took_posted_; }
 
   // --- Assistive technology -----------------------------------------------

@@ -232,6 +232,12 @@ class OrcaTest(unittest.TestCase):
             ("Tab", "Français collapsed push button"),
         ])
         self.switch_language()
+        # Every name follows the language.
+        tree = self.reader.wait_tree(has("Log in", "push button"), what="the English names")
+        self.assertEqual(tree["locale"], "en_US.UTF-8")
+        for role, name in (("push button", "English"), ("push button", "Buy"), ("heading", "Recommended"),
+                           ("list", "Minimum"), ("list item", "RAM : 8 GB")):
+            self.assertTrue(has(name, role)(tree), "%s %r" % (role, name))
         self.steps([
             ("Tab", "List with 1 item", "Quillmarch"),
             # Into the game page: its name, never its texts run together.

@@ -172,22 +172,24 @@ class ScreenReaderTest(unittest.TestCase):
         self.reader.wait_tree(lambda t: any(o["role"] == "notification" and "(pas encore implémenté)" in o["name"]
                                             for o in t["objects"]), what="the status line")
 
-        # The language through the pop-up: every name and the locale follow.
+        # The language through the pop-up's actions (test_orca takes it by
+        # keys and reads the English names): the pop-up takes the focus on
+        # the checked language, and once English is chosen the focus comes
+        # back where it was (a click action moves no focus, as in GTK), named
+        # in English; the locale follows.
+        self.reader.ask("focus_events")
         self.assertTrue(self.reader.action("Français"))
+        seen = self.reader.ask("wait_focus Français 20")
+        self.assertEqual(seen[-1:], [{"name": "Français", "role": "radio menu item"}])
         tree = self.reader.wait_tree(has("English", "radio menu item"), what="the language pop-up")
         self.assertIn("checked", one(tree, "Français", "radio menu item")["states"])
         self.assertTrue(self.reader.action("English"))
+        seen = self.reader.ask("wait_focus Log in 20")
+        self.assertEqual(seen, [{"name": "Log in", "role": "push button"}])
         tree = self.reader.wait_tree(has("Log in", "push button"), what="the English names")
         self.assertEqual(tree["locale"], "en_US.UTF-8")
-        Table(self, [
-            ("push button", "Log in", FOCUSABLE | SENSITIVE, set(), ["click"]),
-            ("push button", "English", FOCUSABLE | SENSITIVE | {"expandable"}, {"expanded"}, ["click"]),
-            ("push button", "Buy", FOCUSABLE | SENSITIVE, set(), ["click"]),
-            ("heading", "Recommended", SHOWN, set(), []),
-            ("list item", "RAM : 8 GB", SHOWN, set(), []),
-        ]).check(tree)
         self.assertFalse(find(tree, "Se connecter"))
-        self.assertFalse(find(tree, "English", "radio menu item"), "the pop-up closed")
+        self.assertFalse(find(tree, role="radio menu item"), "the pop-up closed")
 
     def test_close_question_answered_through_actions(self):
         self.start(accepted=True)

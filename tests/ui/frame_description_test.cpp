@@ -535,6 +535,22 @@ TEST_F(Described, AFrameThatSwitchesTheLanguageIsDescribedInOneLanguage) {
   EXPECT_TRUE(find(describer().last_frame(), Role::ListItem, "Disk : 12 GB")) << listing(describer().last_frame());
 }
 
+TEST_F(Described, ALanguageChosenByAReaderGivesTheFocusBackAtOnce) {
+  AppFixture f(true);
+  describer().set_reader_attached(true);
+  f.frames(2);
+  describer().post_click(id_of(Role::PushButton, "Français"));
+  f.frames(2);
+  ASSERT_EQ(describer().last_frame().find(describer().last_frame().focused)->role, Role::MenuItem);
+  describer().post_click(id_of(Role::MenuItem, "English"));
+  // Each frame asks for the next at once until the focus is back where it
+  // was before the pop-up (a click action moves no focus, as in GTK), named
+  // in English.
+  f.frame();
+  for (int i = 0; i < 4 && f.platform.repaint_after == 0ns; ++i) f.frame();
+  EXPECT_EQ(focused_name(), "Log in");
+}
+
 // ---- Controller and reader requests ------------------------------------------------
 
 TEST_F(Described, ControllerCommandsActLikeTheirKeys) {
