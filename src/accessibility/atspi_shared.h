@@ -27,6 +27,7 @@ struct AccessibilityBridge::Shared {
   std::vector<AccessibleRequest> requests;
   GMainContext* context = nullptr;  // the bridge thread's, once it runs
   void* session = nullptr;          // the bridge thread's session, while its loop runs
+  GDBusConnection* bus = nullptr;   // the accessibility bus, while exported (the GUI thread offers keys on it)
   bool stopping = false;
   // Lock-free.
   std::atomic<bool> live{false};

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,7 +33,9 @@
 #include "platform/focus_input.h"
 #include "platform/gl_textures.h"
 #include "platform/x11_desktop.h"
+#include "platform/x11_keys.h"
 #include "shell/fonts.h"
+#include "shell/style.h"
 
 namespace orvane {
 
@@ -46,6 +49,10 @@ constexpr auto kLongestWait = 250ms;
 // Without a display connection to wait on (an unusual SDL driver), the loop
 // looks at its events about once a frame.
 constexpr auto kBlindWait = 16ms;
+
+// The colour behind every frame, also where the window grows before a frame
+// is drawn there.
+constexpr std::uint8_t kClearGrey = 12;
 
 // The program's clean-up for the display-loss handler, which gets no context.
 void (*g_remove_files)() = nullptr;
@@ -443,7 +450,8 @@ class EventLoop {
       display_talked_ = display_talked_ || platform_.wants_frame_now();
       if (!platform_.apply_commands()) return;
       if (platform_.window_visible() != was_visible) frames_owed_ = std::max(frames_owed_, 1);
-      if (drawing && platform_.window_visible()) present_if_changed();
+      const bool presented = drawing && platform_.window_visible() && present_if_changed();
+      if (!presented && observer_.frame_kept) observer_.frame_kept(frame_number_);
     }
   }
 
@@ -503,10 +511,14 @@ class EventLoop {
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
       if (event.type == SDL_SYSWMEVENT) {
-        if (event.syswm.msg->subsystem == SDL_SYSWM_X11)
-          if (const auto scale = scale_watch_.changed(event.syswm.msg->msg.x11.event)) follow_x11_scale(*scale);
+        if (event.syswm.msg->subsystem == SDL_SYSWM_X11) {
+          XEvent& x = event.syswm.msg->msg.x11.event;
+          if (const auto scale = scale_watch_.changed(x)) follow_x11_scale(*scale);
+          if (const auto key = reader_key(x)) offer_key(*key);
+        }
         continue;
       }
+      if (taken_by_reader(event)) continue;
       display_talked_ = true;  // answering input talks to the display
       ImGui_ImplSDL2_ProcessEvent(&event);
       controllers_.handle(event, Clock::now());
@@ -524,9 +536,16 @@ class EventLoop {
           switch (event.window.event) {
             case SDL_WINDOWEVENT_LEAVE: pointer_.reset(); break;
             case SDL_WINDOWEVENT_CLOSE: input.close_requested = true; break;
+            case SDL_WINDOWEVENT_SHOWN:
+              // Placed by the window manager for the first time: where a
+              // window larger than its monitor's room with the frame went
+              // (a 200 % laptop), it is moved so that its content shows.
+              if (!placed_) keep_inside_room();
+              placed_ = true;
+              platform_.mark_exposed();
+              break;
             case SDL_WINDOWEVENT_EXPOSED:
             case SDL_WINDOWEVENT_SIZE_CHANGED:
-            case SDL_WINDOWEVENT_SHOWN:
             case SDL_WINDOWEVENT_RESTORED: platform_.mark_exposed(); break;
             default: break;
           }
@@ -535,6 +554,33 @@ class EventLoop {
       }
     }
     return input;
+  }
+
+  // The screen reader is offered each X key before SDL's own event for it
+  // (SDL queues the X event first); the SDL event of a key it took is
+  // dropped, with the text the key typed. A release whose press reached
+  // the launcher still does, so no key stays held.
+  void offer_key(const ReaderKey& key) {
+    const bool taken = services_.offer_key && services_.offer_key(key);
+    if (key.pressed) {
+      if (taken) {
+        taken_presses_.insert(key.keycode);
+      } else {
+        taken_presses_.erase(key.keycode);
+      }
+      drop_next_ = taken ? SDL_KEYDOWN : 0;
+    } else {
+      drop_next_ = taken && taken_presses_.erase(key.keycode) > 0 ? SDL_KEYUP : 0;
+    }
+  }
+
+  bool taken_by_reader(const SDL_Event& event) {
+    if (event.type == SDL_TEXTINPUT) return std::exchange(drop_text_, false);
+    if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) return false;
+    const bool drop = event.type == drop_next_;
+    drop_next_ = 0;
+    drop_text_ = drop && event.type == SDL_KEYDOWN;
+    return drop;
   }
 
   bool frame_due(const TurnInput& input, bool tray_work) {
@@ -561,8 +607,16 @@ class EventLoop {
     SDL_SetWindowMinimumSize(window_, device_pixels(options_.min_width, scale),
                              device_pixels(options_.min_height, scale));
     SDL_SetWindowSize(window_, device_pixels(logical_w, scale), device_pixels(logical_h, scale));
+    keep_inside_room();
     platform_.mark_exposed();
     frames_owed_ = std::max(frames_owed_, 1);
+  }
+
+  // Moves the window back into its monitor's room where it reaches out of it.
+  void keep_inside_room() {
+    int device_w = 0, device_h = 0;
+    SDL_GetWindowSize(window_, &device_w, &device_h);
+    scale_watch_.keep_inside(device_w, device_h);
   }
 
   // The fonts are rasterised for the scale the window is drawn at: when it
@@ -614,15 +668,16 @@ class EventLoop {
     if (observer_.frame_ran) observer_.frame_ran(frame_number_);
   }
 
-  // Draws and presents only what changed.
-  void present_if_changed() {
+  // Draws and presents only what changed; true when it did.
+  bool present_if_changed() {
     ImDrawData* data = ImGui::GetDrawData();
     const std::uint64_t print = fingerprint(data);
-    if (!platform_.take_exposed() && print == last_presented_) return;
+    if (!platform_.take_exposed() && print == last_presented_) return false;
     int drawable_w = 0, drawable_h = 0;
     SDL_GL_GetDrawableSize(window_, &drawable_w, &drawable_h);
     glViewport(0, 0, drawable_w, drawable_h);
-    glClearColor(12.0f / 255.0f, 12.0f / 255.0f, 12.0f / 255.0f, 180.0f / 255.0f);
+    constexpr float kGrey = kClearGrey / 255.0f;
+    glClearColor(kGrey, kGrey, kGrey, 180.0f / 255.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(data);
     // The window appears with its first frame already drawn: mapped only
@@ -635,6 +690,7 @@ class EventLoop {
     // Game controllers start once the first frame is on the screen, which
     // they must not delay.
     if (!controllers_.started()) controllers_.start();
+    return true;
   }
 
   SDL_Window* window_;
@@ -648,13 +704,17 @@ class EventLoop {
   const LoopObserver& observer_;
   std::vector<pollfd> fds_;
   FocusInput controllers_;
+  bool placed_ = false;           // shown, and so placed, at least once
   bool display_talked_ = true;    // this turn made requests to the display
   bool display_readable_ = true;  // the wait found the display's socket readable
   PointerShapes pointer_shapes_;
   std::optional<ImVec2> pointer_;
   std::uint64_t last_presented_ = 0;
   std::uint64_t frame_number_ = 0;
-  int frames_owed_ = 1;  // the first frame
+  int frames_owed_ = 1;                    // the first frame
+  std::uint32_t drop_next_ = 0;            // the SDL key event of a key the reader took
+  bool drop_text_ = false;                 // the text of a key press the reader took
+  std::set<std::uint32_t> taken_presses_;  // keys whose press the reader took
 };
 
 // Native Wayland when the session has a Wayland display, X11 otherwise,
@@ -725,8 +785,10 @@ int run_launcher(const WindowOptions& options, const LoopServices& services, con
   SDL_SetWindowMinimumSize(window.get(), device_pixels(options.min_width, x11_scale),
                            device_pixels(options.min_height, x11_scale));
   const std::optional<SDL_SysWMinfo> system = window_system_info(window.get());
-  if (system && system->subsystem == SDL_SYSWM_X11)
+  if (system && system->subsystem == SDL_SYSWM_X11) {
     let_window_manager_place(system->info.x11.display, system->info.x11.window);
+    x11_fill_colour(system->info.x11.display, system->info.x11.window, kClearGrey, kClearGrey, kClearGrey);
+  }
   stamp("window created");
   set_window_icon(window.get(), system, options);
   stamp("icon set");
@@ -745,13 +807,10 @@ int run_launcher(const WindowOptions& options, const LoopServices& services, con
   fonts.wait();
   stamp("fonts joined");
   const ImGuiSession imgui(window.get(), gl.gl, atlas.get());
-  ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;  // nothing of the GUI is stored between runs
-  io.LogFilename = nullptr;
   // The keyboard and controller focus is the launcher's own (shell/frame_description.h):
   // the toolkit's navigation stays off so a key is not taken twice.
-  ImGui::StyleColorsDark();
-  ImGui::GetStyle().ItemSpacing = ImVec2(8.0f, 3.0f);
+  prepare_context();
+  ImGuiIO& io = ImGui::GetIO();
   int window_w = 0, window_h = 0, drawable_w = 0, drawable_h = 0;
   SDL_GetWindowSize(window.get(), &window_w, &window_h);
   SDL_GL_GetDrawableSize(window.get(), &drawable_w, &drawable_h);

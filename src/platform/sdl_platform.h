@@ -12,6 +12,7 @@
 
 #include "pictures/images.h"
 #include "shell/platform.h"
+#include "shell/reader_key.h"
 
 namespace orvane {
 
@@ -46,6 +47,9 @@ struct LoopServices {
   // Removes the program's temporary files; called on every way out of the
   // process, including a lost display. Must be async-signal-safe.
   void (*remove_files)() = nullptr;
+  // Offers each key to the screen reader before the launcher acts on it;
+  // a key it takes never reaches the launcher (X11).
+  ReaderKeyOffer offer_key;
 };
 
 // What a program may observe of the loop. The product observes nothing; the
@@ -55,6 +59,7 @@ struct LoopObserver {
   std::function<void(std::uint64_t frame)> frame_ran;        // after every run of the frame routine
   std::function<void(std::uint64_t frame)> frame_presented;  // after that frame was swapped to the screen
   std::function<void(float scale)> fonts_built;              // after the fonts were made again for a new scale
+  std::function<void(std::uint64_t frame)> frame_kept;       // after a frame that put nothing new on the screen
 };
 
 // Opens the window, creates the application and runs frames until the

@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xinerama.h>
 #include <poll.h>
 
 #include <chrono>
@@ -38,16 +39,42 @@ std::vector<long> cardinals(Display* display, Window window, const char* name) {
   return values;
 }
 
+ScreenRect whole_screen(Display* display) {
+  return {0, 0, DisplayWidth(display, DefaultScreen(display)), DisplayHeight(display, DefaultScreen(display))};
+}
+
 // The current desktop's work area (_NET_WORKAREA, the screen less the
 // panels); the whole screen without a window manager that publishes one.
-ScreenRoom x11_work_area(Display* display) {
+// It spans every monitor: each monitor's share is taken from it.
+ScreenRect x11_work_area(Display* display) {
   const Window root = DefaultRootWindow(display);
   const std::vector<long> area = cardinals(display, root, "_NET_WORKAREA");
   const std::vector<long> current = cardinals(display, root, "_NET_CURRENT_DESKTOP");
   std::size_t desktop = current.empty() ? 0 : static_cast<std::size_t>(current[0]);
   if (area.size() < 4 * (desktop + 1)) desktop = 0;
-  if (area.size() >= 4) return {static_cast<int>(area[4 * desktop + 2]), static_cast<int>(area[4 * desktop + 3])};
-  return {DisplayWidth(display, DefaultScreen(display)), DisplayHeight(display, DefaultScreen(display))};
+  if (area.size() < 4) return whole_screen(display);
+  const long* at = &area[4 * desktop];
+  return {static_cast<int>(at[0]), static_cast<int>(at[1]), static_cast<int>(at[2]), static_cast<int>(at[3])};
+}
+
+// The monitors as the server reports them through Xinerama (with RandR,
+// its monitors); none when it reports nothing (one screen, one monitor).
+std::vector<ScreenRect> x11_monitors(Display* display) {
+  std::vector<ScreenRect> monitors;
+  int event_base = 0, error_base = 0, count = 0;
+  if (!XineramaQueryExtension(display, &event_base, &error_base) || !XineramaIsActive(display)) return monitors;
+  XineramaScreenInfo* screens = XineramaQueryScreens(display, &count);
+  for (int i = 0; screens && i < count; ++i)
+    monitors.push_back({screens[i].x_org, screens[i].y_org, screens[i].width, screens[i].height});
+  if (screens) XFree(screens);
+  return monitors;
+}
+
+// The room of the monitor holding the most of `frame`.
+ScreenRoom room_under(Display* display, ScreenRect frame) {
+  const std::vector<ScreenRect> monitors = x11_monitors(display);
+  const ScreenRect monitor = monitor_under(monitors, frame, whole_screen(display));
+  return room_on(monitor, monitors, x11_work_area(display));
 }
 
 // The frame the window manager put around `window` (_NET_FRAME_EXTENTS:
@@ -124,6 +151,23 @@ void x11_focus_on_map(Display* display, Window window, bool take_focus) {
                   reinterpret_cast<const unsigned char*>(&never), 1);
 }
 
+void x11_fill_colour(Display* display, Window window, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, window, &attributes) || !attributes.visual) return;
+  const Visual& visual = *attributes.visual;
+  if (visual.c_class != TrueColor) return;
+  // Each 8-bit value spread over its mask's bits.
+  const auto part = [](std::uint8_t value, unsigned long mask) {
+    if (mask == 0) return 0ul;
+    int shift = 0;
+    while (!(mask >> shift & 1)) ++shift;
+    const unsigned long top = mask >> shift;
+    return (static_cast<unsigned long>(value) * top + 127) / 255 << shift;
+  };
+  XSetWindowBackground(display, window,
+                       part(red, visual.red_mask) | part(green, visual.green_mask) | part(blue, visual.blue_mask));
+}
+
 void let_window_manager_place(Display* display, Window window) {
   XSizeHints* hints = XAllocSizeHints();
   if (!hints) return;
@@ -173,8 +217,18 @@ float x11_desktop_scale(int min_width, int min_height, std::optional<std::string
   const char* resources = XResourceManagerString(display);
   float scale = desktop_scale(resources ? resources : "", gdk_scale);
   // At 1 there is nothing lower to choose, and no need to ask.
-  if (scale > 1.0f)
-    scale = scale_that_fits(scale, min_width, min_height, x11_work_area(display), x11_frame_extents(display));
+  if (scale > 1.0f) {
+    // The window manager puts a new window on the monitor under the pointer
+    // (or the first): the scale is fitted to that monitor's room.
+    Window root_back = None, child = None;
+    int x = 0, y = 0, window_x = 0, window_y = 0;
+    unsigned int buttons = 0;
+    XQueryPointer(display, DefaultRootWindow(display), &root_back, &child, &x, &y, &window_x, &window_y, &buttons);
+    const std::vector<ScreenRect> monitors = x11_monitors(display);
+    const ScreenRoom room =
+        room_on(monitor_at(monitors, x, y, whole_screen(display)), monitors, x11_work_area(display));
+    scale = scale_that_fits(scale, min_width, min_height, room, x11_frame_extents(display));
+  }
   XCloseDisplay(display);
   return scale;
 }
@@ -216,7 +270,29 @@ std::optional<float> X11ScaleWatch::changed(const XEvent& x) {
 float X11ScaleWatch::fitted(float scale) {
   if (scale <= 1.0f) return scale;
   const FrameExtents extents = frame_extents_of(display_, window_).value_or(FrameExtents{});
-  return scale_that_fits(scale, min_width_, min_height_, x11_work_area(display_), extents);
+  return scale_that_fits(scale, min_width_, min_height_, room_under(display_, frame(extents)), extents);
+}
+
+// The window's frame on the screen now: its client area's place and size
+// with the decorations around it.
+ScreenRect X11ScaleWatch::frame(FrameExtents extents) {
+  Window child = None;
+  int x = 0, y = 0;
+  XTranslateCoordinates(display_, window_, root_, 0, 0, &x, &y, &child);
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display_, window_, &attributes)) attributes.width = attributes.height = 0;
+  return {x - extents.left, y - extents.top, attributes.width + extents.left + extents.right,
+          attributes.height + extents.top + extents.bottom};
+}
+
+void X11ScaleWatch::keep_inside(int width, int height) {
+  if (!display_) return;
+  const FrameExtents extents = frame_extents_of(display_, window_).value_or(FrameExtents{});
+  ScreenRect now = frame(extents);
+  now.width = width + extents.left + extents.right;
+  now.height = height + extents.top + extents.bottom;
+  const ScreenRect moved = kept_inside(now, room_under(display_, now), extents);
+  if (moved.x != now.x || moved.y != now.y) x11_place_at(display_, window_, {moved.x, moved.y});
 }
 
 // Adds to what this connection already asks of `window` (SDL may ask

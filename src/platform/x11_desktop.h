@@ -5,12 +5,14 @@
 // launcher runs, and a trap for X errors while SDL sets the window up.
 #include <X11/Xlib.h>
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "pictures/images.h"
+#include "platform/desktop_display.h"
 
 namespace orvane {
 
@@ -31,6 +33,10 @@ void x11_place_at(Display* display, Window window, FramePlace place);
 // action led to it. One the user asked for carries none (SDL sets it anew
 // from the user's input in the window).
 void x11_focus_on_map(Display* display, Window window, bool take_focus);
+
+// The colour the X server fills the window with where nothing is drawn yet
+// (white unless told), as where the window grows before its next frame.
+void x11_fill_colour(Display* display, Window window, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 
 // SDL marks every new X11 window with a position of its own choosing (the
 // screen's centre, as if the user had asked for it); the window manager
@@ -68,11 +74,17 @@ class X11ScaleWatch {
 
   // Whether it watches anything.
   bool active() const { return display_ != nullptr; }
-  // The desktop's scale, when `event` says it was published anew.
+  // The desktop's scale, when `event` says it was published anew: held, as
+  // at start-up, to what fits the room of the monitor the window is on.
   std::optional<float> changed(const XEvent& x);
+  // Once the window was given its new size (`width` x `height` device
+  // pixels), moves it back into its monitor's room where it grew out of it,
+  // as a window manager places a new window.
+  void keep_inside(int width, int height);
 
  private:
   float fitted(float scale);
+  ScreenRect frame(FrameExtents extents);
   void add_events(Window window, long mask);
   void watch_settings_owner();
   std::optional<float> settings_scale();

@@ -2,7 +2,9 @@
 // (roles, names, states), the focus order of the keyboard, the focus ring,
 // and clicks that come from elsewhere than the pointer.
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "accessibility/atspi_model.h"
@@ -182,12 +184,13 @@ TEST_F(Described, CloseQuestionHasItsTwoAnswers) {
   AppFixture f(true);
   describer().set_reader_attached(true);
   f.request_close();
-  EXPECT_TRUE(
-      describes(describer().last_frame(), {{Role::Dialog, "Fermer la fenêtre"},
-                                           {Role::Heading, "Fermer la fenêtre"},
-                                           {Role::Label, std::string(build_text_set(Language::French).close_question)},
-                                           {Role::PushButton, "Réduire dans la zone de notification", kButton},
-                                           {Role::PushButton, "Quitter complètement", kButton}}));
+  EXPECT_TRUE(describes(describer().last_frame(), {{Role::Dialog, "Fermer la fenêtre"},
+                                                   {Role::Heading, "Fermer la fenêtre"},
+                                                   {Role::Label,
+                                                    "Voulez-vous quitter complètement le launcher (et les jeux lancés "
+                                                    "depuis celui-ci), ou le réduire dans la zone de notification ?"},
+                                                   {Role::PushButton, "Réduire dans la zone de notification", kButton},
+                                                   {Role::PushButton, "Quitter complètement", kButton}}));
   EXPECT_EQ(count_role(describer().last_frame(), Role::PushButton), 2);
 }
 
@@ -256,12 +259,75 @@ TEST_F(Described, EveryShownTextIsDescribed) {
   }
 }
 
+// A widget the pointer can hit but the description lacks would be clickable
+// with the mouse and missing for the keyboard, a controller and a screen
+// reader, whatever call made it (a button, a menu item, a combo, a helper of
+// ours around one). The pointer sweeps each screen; wherever the toolkit
+// takes it for a widget, that widget must be described (a scroll pane's own
+// scroll bar is part of the pane).
+constexpr float kSweepStep = 8.0f;  // finer than the smallest control
+
+std::vector<std::string> undescribed_under_pointer(AppFixture& f, const std::string& screen) {
+  std::vector<std::string> found;
+  std::vector<ImGuiID> seen;
+  const ImGuiContext& g = *f.ui.context();
+  for (float y = kSweepStep / 2; y < 720.0f; y += kSweepStep) {
+    for (float x = kSweepStep / 2; x < 1280.0f; x += kSweepStep) {
+      f.ui.move_to(ImVec2(x, y));
+      f.frame();
+      const ImGuiID id = g.HoveredId;
+      if (id == 0 || std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
+      seen.push_back(id);
+      if (describer().last_frame().find(id)) continue;
+      if (g.HoveredWindow && (id == ImGui::GetWindowScrollbarID(g.HoveredWindow, ImGuiAxis_Y) ||
+                              id == ImGui::GetWindowScrollbarID(g.HoveredWindow, ImGuiAxis_X)))
+        continue;
+      found.push_back(screen + ": a widget at (" + std::to_string(int(x)) + ", " + std::to_string(int(y)) + ") in " +
+                      (g.HoveredWindow ? g.HoveredWindow->Name : "no window"));
+    }
+  }
+  return found;
+}
+
+TEST_F(Described, EveryWidgetThePointerCanHitIsDescribed) {
+  std::vector<std::string> found;
+  auto sweep = [&](AppFixture& f, const std::string& screen) {
+    for (std::string& where : undescribed_under_pointer(f, screen)) found.push_back(std::move(where));
+  };
+  for (const bool accepted : {false, true}) {
+    const std::string screen = accepted ? "main view" : "gate";
+    {
+      AppFixture f(accepted);
+      describer().set_reader_attached(true);
+      if (accepted) f.sender->send(UpdateAvailable{{"2.0.0", "https://example.com/get"}});
+      f.frame();
+      sweep(f, screen);
+    }
+    {
+      AppFixture f(accepted);
+      describer().set_reader_attached(true);
+      f.frame();
+      f.click(ImVec2(1250, 32));  // the flag
+      f.frame();
+      sweep(f, screen + ", language pop-up");
+    }
+    {
+      AppFixture f(accepted);
+      describer().set_reader_attached(true);
+      f.frame();
+      f.request_close();
+      sweep(f, screen + ", close question");
+    }
+  }
+  EXPECT_EQ(found, std::vector<std::string>{});
+}
+
 // ---- Keyboard ------------------------------------------------------------------
 
 std::vector<std::string> tab_through(AppFixture& f, int n, bool shift = false) {
   std::vector<std::string> seen;
   for (int i = 0; i < n; ++i) {
-    f.press(ImGuiKey_Tab, shift);
+    f.press(SDL_SCANCODE_TAB, shift ? KMOD_LSHIFT : KMOD_NONE);
     seen.push_back(focused_name());
   }
   return seen;
@@ -293,8 +359,8 @@ TEST_F(Described, FocusIsKeptWithoutAReaderAndNamesAreLeftOut) {
   AppFixture f(false);
   describer().set_reader_attached(false);
   f.frame();
-  f.press(ImGuiKey_Tab);
-  f.press(ImGuiKey_Tab);
+  f.press(SDL_SCANCODE_TAB);
+  f.press(SDL_SCANCODE_TAB);
   const FrameDescription& frame = describer().last_frame();
   // Only the frame, the dialog and the four focusable widgets are kept, with no text.
   EXPECT_EQ(frame.widgets().size(), 6u);
@@ -321,32 +387,32 @@ TEST_F(Described, KeyboardReadsTheAgreementLineByLineToItsEndAndAccepts) {
   EXPECT_EQ(agreement().caret, 0);
   // Down moves the caret to the next painted line; the view stays until the
   // caret would leave it, then follows it a line at a time.
-  f.press(ImGuiKey_DownArrow);
+  f.press(SDL_SCANCODE_DOWN);
   f.frame();
   EXPECT_EQ(agreement().caret, agreement().layout.line_starts[1]);
   EXPECT_EQ(agreement().scroll_y, 0.0f);
   const float view = agreement().max.y - agreement().min.y;
   const int in_view = static_cast<int>(view / 13.0f);
-  for (int i = 1; i < in_view; ++i) f.press(ImGuiKey_DownArrow);
+  for (int i = 1; i < in_view; ++i) f.press(SDL_SCANCODE_DOWN);
   f.frame();
   EXPECT_EQ(caret_line(), in_view);
   EXPECT_GT(agreement().scroll_y, 0.0f);
   EXPECT_LE(agreement().scroll_y, 13.0f);
   // Down through every line: the agreement counts as read only on the last one.
-  for (int line = in_view; line < lines - 2; ++line) f.press(ImGuiKey_DownArrow);
+  for (int line = in_view; line < lines - 2; ++line) f.press(SDL_SCANCODE_DOWN);
   f.frame();
   EXPECT_EQ(caret_line(), lines - 2);
   EXPECT_FALSE(f.app->eula_scrolled_to_end);
-  f.press(ImGuiKey_DownArrow);
+  f.press(SDL_SCANCODE_DOWN);
   f.frames(2);
   EXPECT_EQ(caret_line(), lines - 1);
   EXPECT_TRUE(f.app->eula_scrolled_to_end);
   // Home, then Page Down: a view's worth of lines further, the caret's line in view.
-  f.press(ImGuiKey_Home);
+  f.press(SDL_SCANCODE_HOME);
   f.frame();
   EXPECT_EQ(agreement().caret, 0);
   EXPECT_EQ(agreement().scroll_y, 0.0f);
-  f.press(ImGuiKey_PageDown);
+  f.press(SDL_SCANCODE_PAGEDOWN);
   f.frame();
   EXPECT_EQ(caret_line(), in_view - 1);
   // And the view a page further (or to its end).
@@ -355,15 +421,15 @@ TEST_F(Described, KeyboardReadsTheAgreementLineByLineToItsEndAndAccepts) {
   const float caret_top = a.layout.top + static_cast<float>(caret_line()) * 13.0f;
   EXPECT_GE(caret_top, a.min.y - 0.5f);
   EXPECT_LE(caret_top + 13.0f, a.max.y + 0.5f);
-  f.press(ImGuiKey_End);
+  f.press(SDL_SCANCODE_END);
   f.frame();
   EXPECT_EQ(focused_name(), "Contrat de licence utilisateur final");
   // Down on the last line goes on to the buttons; Right to accept.
-  f.press(ImGuiKey_DownArrow);
+  f.press(SDL_SCANCODE_DOWN);
   EXPECT_EQ(focused_name(), "Je refuse et quitte");
-  f.press(ImGuiKey_RightArrow);
+  f.press(SDL_SCANCODE_RIGHT);
   EXPECT_EQ(focused_name(), "J'accepte");
-  f.press(ImGuiKey_Enter);
+  f.press(SDL_SCANCODE_RETURN);
   EXPECT_TRUE(f.app->eula_is_accepted);
   // The main view takes the focus on its first widget.
   f.frame();
@@ -375,7 +441,7 @@ TEST_F(Described, EndReadsTheAgreementAndAReaderMovesItsCaret) {
   describer().set_reader_attached(true);
   f.frames(2);
   const int lines = agreement().layout.line_count();
-  f.press(ImGuiKey_End);
+  f.press(SDL_SCANCODE_END);
   f.frames(2);
   EXPECT_EQ(caret_line(), lines - 1);
   EXPECT_TRUE(f.app->eula_scrolled_to_end);
@@ -413,7 +479,7 @@ TEST_F(Described, DisabledAcceptIgnoresEnterAndPostedClicks) {
   f.frames(2);
   tab_through(f, 2);
   ASSERT_EQ(focused_name(), "J'accepte");
-  f.press(ImGuiKey_Space);
+  f.press(SDL_SCANCODE_SPACE);
   describer().post_click(id_of(Role::PushButton, "J'accepte"));
   f.frame();
   EXPECT_FALSE(f.app->eula_is_accepted);
@@ -425,14 +491,14 @@ TEST_F(Described, EscapeClosesTheLanguagePopUpAndTheFocusComesBack) {
   f.frames(2);
   tab_through(f, 1);
   ASSERT_EQ(focused_name(), "Français");
-  f.press(ImGuiKey_Enter);
+  f.press(SDL_SCANCODE_RETURN);
   EXPECT_TRUE(f.app->language_menu_open);
   f.frame();
   EXPECT_EQ(focused_name(), "Français");  // the checked row
   EXPECT_EQ(describer().last_frame().find(describer().last_frame().focused)->role, Role::MenuItem);
   // Tab stays inside the pop-up.
   EXPECT_EQ(tab_through(f, 2), (std::vector<std::string>{"English", "Français"}));
-  f.press(ImGuiKey_Escape);
+  f.press(SDL_SCANCODE_ESCAPE);
   EXPECT_FALSE(f.app->language_menu_open);
   f.frame();
   EXPECT_EQ(focused_name(), "Français");
@@ -444,11 +510,11 @@ TEST_F(Described, ChoosingEnglishByKeyboardSwitchesNamesAndLocale) {
   describer().set_reader_attached(true);
   f.frames(2);
   tab_through(f, 1);
-  f.press(ImGuiKey_Space);
+  f.press(SDL_SCANCODE_SPACE);
   f.frame();
-  f.press(ImGuiKey_DownArrow);
+  f.press(SDL_SCANCODE_DOWN);
   EXPECT_EQ(focused_name(), "English");
-  f.press(ImGuiKey_Enter);
+  f.press(SDL_SCANCODE_RETURN);
   f.frame();
   EXPECT_EQ(f.app->language, Language::English);
   EXPECT_FALSE(f.app->language_menu_open);
@@ -461,14 +527,14 @@ TEST_F(Described, EscapeLeavesTheCloseQuestionOpen) {
   AppFixture f(true);
   describer().set_reader_attached(true);
   f.request_close();
-  f.press(ImGuiKey_Escape);
+  f.press(SDL_SCANCODE_ESCAPE);
   f.frame();
   EXPECT_TRUE(f.app->close_dialog_open);
   // Modal, like a GTK dialog: it opens with its first answer focused, and Tab stays in it.
   EXPECT_EQ(focused_name(), "Réduire dans la zone de notification");
   EXPECT_EQ(tab_through(f, 2),
             (std::vector<std::string>{"Quitter complètement", "Réduire dans la zone de notification"}));
-  f.press(ImGuiKey_Enter);
+  f.press(SDL_SCANCODE_RETURN);
   EXPECT_FALSE(f.app->close_dialog_open);
   EXPECT_EQ(f.platform.commands.back(), "invisible");
 }
@@ -514,7 +580,7 @@ TEST_F(Described, TheCloseQuestionGivesTheFocusBackWhenTheWindowComesBack) {
   f.request_close();
   f.frame();
   ASSERT_EQ(focused_name(), "Réduire dans la zone de notification");
-  f.press(ImGuiKey_Enter);  // hidden to the tray
+  f.press(SDL_SCANCODE_RETURN);  // hidden to the tray
   ASSERT_EQ(f.platform.commands.back(), "invisible");
   f.frames(2);
   f.platform.set_visible(true);
@@ -606,7 +672,7 @@ TEST_F(Described, ListenerSeesFocusChanges) {
                                                          now.widgets().size() == before.widgets().size());
   });
   f.frames(2);
-  f.press(ImGuiKey_Tab);
+  f.press(SDL_SCANCODE_TAB);
   ASSERT_EQ(changes.size(), 2u);
   EXPECT_EQ(changes[0].first, 0u);  // the first focus, given as the gate opens
   EXPECT_EQ(changes[0].second, id_of(Role::Document, "Contrat de licence utilisateur final"));
@@ -625,9 +691,9 @@ TEST_F(Described, RingShowsOnlyForTheKeyboard) {
     return n;
   };
   EXPECT_EQ(rings(), 0);
-  f.press(ImGuiKey_Tab);
-  f.press(ImGuiKey_Tab);
-  f.press(ImGuiKey_Tab);  // decline
+  f.press(SDL_SCANCODE_TAB);
+  f.press(SDL_SCANCODE_TAB);
+  f.press(SDL_SCANCODE_TAB);  // decline
   ASSERT_EQ(rings(), 1);
   const DialogLayout g = eula_gate_layout(ImVec2(0, 0), ImVec2(1280, 720)).dialog;
   // 2 px from the button, 2 px wide, plus the stroke's 1 px fringe.
@@ -661,7 +727,7 @@ TEST_F(Described, RunThatDrawsNothingKeepsTheDescription) {
   EXPECT_EQ(describer().last_frame().widgets().size(), widgets);
   EXPECT_EQ(focused_name(), "Se connecter");
   f.platform.draws = true;
-  f.press(ImGuiKey_Tab);
+  f.press(SDL_SCANCODE_TAB);
   EXPECT_EQ(focused_name(), "Français");
 }
 

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,20 +15,21 @@
 namespace orvane {
 namespace {
 
-TEST(Assets, HoldsTheElevenFilesSortedByteWise) {
-  const auto entries = Assets::entries();
-  const char* expected[] = {"branding/app_icon.ico",     "branding/app_icon.png",
-                            "branding/eu_ai_label.png",  "branding/logo.png",
-                            "branding/os_linux.png",     "branding/os_macos.png",
-                            "branding/os_windows.png",   "games/quillmarch/background.png",
-                            "games/quillmarch/icon.png", "legal/eula_en.txt",
-                            "legal/eula_fr.txt"};
-  ASSERT_EQ(entries.size(), std::size(expected));
-  for (size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(entries[i].path, expected[i]);
-  for (const auto& e : entries) {
+// The store holds every file of assets/ and nothing else, each found by its
+// path (the lookup relies on the table's order), with its time.
+TEST(Assets, HoldsEveryFileOfTheAssetsFolderEachFoundByItsPath) {
+  const std::filesystem::path folder = std::filesystem::path(ORVANE_SOURCE_DIR) / "assets";
+  std::set<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) files.insert(entry.path().lexically_relative(folder).generic_string());
+  std::set<std::string> held;
+  for (const auto& e : Assets::entries()) {
+    held.insert(std::string(e.path));
+    const AssetEntry* found = Assets::get(e.path);
+    EXPECT_TRUE(found && found->path == e.path) << e.path << " is held but not found";
     EXPECT_TRUE(e.last_modified.has_value()) << e.path;
-    EXPECT_FALSE(e.data.empty()) << e.path;
   }
+  EXPECT_EQ(held, files);
 }
 
 struct LookupCase {

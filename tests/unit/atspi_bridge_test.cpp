@@ -6,6 +6,7 @@
 #include "accessibility/atspi_bridge.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -87,6 +88,10 @@ TEST(AtspiBridge, AHungSessionBusNeverBlocksTheWindow) {
   ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
   ASSERT_EQ(listen(listener, 8), 0);
   int caller = -1;
+  // GLib's sockets ignore SIGPIPE for the whole process from their first
+  // use; the tests that follow get back the disposition they expect.
+  struct sigaction pipe_action {};
+  sigaction(SIGPIPE, nullptr, &pipe_action);
   {
     const SessionBusVariable hung("unix:path=" + path);
     AccessibilityBridge bridge;
@@ -97,6 +102,7 @@ TEST(AtspiBridge, AHungSessionBusNeverBlocksTheWindow) {
     ASSERT_GE(caller, 0);
     gui_calls(bridge);
   }  // ended while its thread still waits for the bus
+  sigaction(SIGPIPE, &pipe_action, nullptr);
   close(caller);
   close(listener);
   std::filesystem::remove_all(folder);

@@ -119,10 +119,13 @@ TEST(AtspiModel, RolesAndStatesAsScreenReadersKnowThem) {
     const StateWords words = state_words(w, true);
     for (std::uint32_t s : c.present) EXPECT_TRUE(has_state(words, s)) << s;
     for (std::uint32_t s : c.absent) EXPECT_FALSE(has_state(words, s)) << s;
-    if (c.role != Role::Frame) {
-      EXPECT_FALSE(has_state(words, kStateActive));
-    }
+    // Only the window, and a modal dialog in it (the window a reader is
+    // in, as a GTK dialog is), are active.
+    const bool active_window = c.role == Role::Frame || (c.role == Role::Dialog && (c.states & kModal));
+    EXPECT_EQ(has_state(words, kStateActive), active_window);
   }
+  const WidgetDescription dialog = widget(7, kFrameWidgetId, Role::Dialog, "d", {0, 0}, {1, 1}, kShowing | kModal);
+  EXPECT_FALSE(has_state(state_words(dialog, false), kStateActive));
   // The frame is active only while the window has the focus: without it
   // Orca stays silent.
   const WidgetDescription frame = widget(kFrameWidgetId, 0, Role::Frame, "w", {0, 0}, {1, 1});
