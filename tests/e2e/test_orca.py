@@ -139,7 +139,7 @@ class OrcaTest(unittest.TestCase):
             desktop.write_marker()
         orca = self.orca = Orca(desktop)
         self.addCleanup(orca.stop)
-        orca.hear("Screen reader on", timeout=60)
+        orca.hear("Screen reader on", timeout=120)  # Orca starts slowly on a busy machine
         launcher = self.launcher = desktop.start()
         self.addCleanup(launcher.stop)
         launcher.wait_window()
@@ -195,21 +195,31 @@ class OrcaTest(unittest.TestCase):
         orca = self.session(accepted=False)
         name = AGREEMENT["fr"]
         self.steps([(None, name + " read only text")])
-        self.needs_orcas_keys()
-        lines = 1
-        while True:
+
+        def next_words():
+            """The painted line after the caret's: where it starts, and what
+            Orca says of it (its first words are enough to know it), or
+            nothing at the last line."""
             read = self.reader.ask("next_line " + name)
             if read["next"] is None:
+                return None, None
+            begins = read["begins"].split("\n")[0]
+            return read["next"], " ".join(begins.split()[:3]) if begins.strip() else "blank"
+
+        lines = 1
+        start, words = next_words()
+        type_key(self.launcher, "Down")
+        self.needs_orcas_keys()
+        while start is not None:
+            self.orca.hear(words)
+            self.assertEqual(self.reader.ask("next_line " + name)["caret"], start)
+            lines += 1
+            start, words = next_words()
+            if start is None:
                 break
             self.assertNotIn("sensitive", one(self.reader.tree(), "J'accepte", "push button")["states"],
                              "unlocked before the last line")
-            # Orca reads the painted line the caret moved to (its first words
-            # are enough to know it), or says it is blank.
-            begins = read["begins"].split("\n")[0]
-            words = " ".join(begins.split()[:3]) if begins.strip() else "blank"
-            self.steps([("Down", words)])
-            self.assertEqual(self.reader.ask("next_line " + name)["caret"], read["next"])
-            lines += 1
+            type_key(self.launcher, "Down")
         self.assertGreater(lines, 20)
         self.reader.wait_tree(has("J'accepte", "push button", "sensitive"), what="accept unlocked at the end")
         self.steps([("Tab", "Je refuse et quitte push button"), ("Tab", "J'accepte push button")])
@@ -220,8 +230,11 @@ class OrcaTest(unittest.TestCase):
         self.steps([(None, AGREEMENT["fr"] + " read only text"), ("Tab", "Je refuse et quitte push button")])
         self.needs_orcas_keys()
         self.launcher.desktop.x("xdotool", "key", "KP_Enter")
-        self.orca.hear("Je refuse et quitte")
-        self.assertTrue(self.launcher.running(), "the focused button was pressed")
+        # Where the focus is, once more; the key never reached the launcher,
+        # which would have quit on that button.
+        self.orca.hear("Je refuse et quitte push button")
+        self.assertIn("KP_Enter", self.orca._text())
+        self.assertTrue(self.launcher.running(), "KP_Enter pressed the focused button")
 
     def test_main_view_in_french_then_english(self):
         orca = self.session(accepted=True)
