@@ -100,8 +100,11 @@ class KeyboardAndControllerTest(unittest.TestCase):
                 no_ring = launcher.capture("gate-pointer.png")
                 self.assertEqual(accent_pixels(no_ring), 0)
 
-                # The gate, in French: the flag, the agreement, decline, accept.
-                launcher.key("Tab")
+                # The gate, in French, opens with its agreement focused (this
+                # build describes its frames as for a reader): back to the
+                # flag, then the agreement, decline, accept.
+                walk.expect_focus("text|Contrat de licence utilisateur final|1")
+                launcher.key("shift+Tab")
                 walk.expect_focus("push button|Français|1")
                 launcher.key("Tab")
                 walk.expect_focus("text|Contrat de licence utilisateur final|1")
@@ -162,7 +165,7 @@ class KeyboardAndControllerTest(unittest.TestCase):
                 try:
                     # Plugged in while the launcher runs.
                     pad.plug_in()
-                    pad.tap("dpdown")
+                    pad.tap("leftshoulder")  # from the agreement, focused as the gate opens
                     walk.expect_focus("push button|Français|1")
                     ring = launcher.capture_until(lambda shot: accent_pixels(shot) > 0, name="pad-ring.png")
                     self.assertGreater(accent_pixels(ring), 0, "no focus ring for the controller")
@@ -180,7 +183,11 @@ class KeyboardAndControllerTest(unittest.TestCase):
                     walk.expect_focus("text|End User License Agreement|1")
                     for _ in range(6):
                         pad.pull("righttrigger")
-                    pad.tap("dpdown")
+                    # The d-pad takes the caret down to the last line, then on to the buttons.
+                    for _ in range(80):
+                        if not walk.focus().startswith("text|"):
+                            break
+                        pad.tap("dpdown")
                     walk.expect_focus("push button|I decline and quit|1")
                     pad.tap("dpright")
                     walk.expect_focus("push button|I accept|1")

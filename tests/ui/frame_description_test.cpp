@@ -733,3 +733,23 @@ TEST_F(Described, RunThatDrawsNothingKeepsTheDescription) {
 
 }  // namespace
 }  // namespace orvane::testing
+
+namespace orvane::testing {
+namespace {
+
+TEST_F(Described, TriggersPageTheEnglishAgreementToItsEnd) {
+  AppFixture f(false);
+  describer().set_reader_attached(true);
+  f.app->language = Language::English;
+  f.frames(2);
+  for (int i = 0; i < 6; ++i) {
+    describer().post_nav(NavCommand::PageDown);
+    f.frames(2);
+  }
+  describer().post_nav(NavCommand::Down);
+  f.frames(2);
+  EXPECT_EQ(focused_name(), "I decline and quit");
+}
+
+}  // namespace
+}  // namespace orvane::testing
