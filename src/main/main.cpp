@@ -11,6 +11,7 @@
 #include "app/launcher_app.h"
 #include "base/session_bus.h"
 #include "base/startup_stamps.h"
+#include "base/thread_reserve.h"
 #include "library/catalogue.h"
 #include "main/program.h"
 #include "pictures/assets.h"
@@ -26,6 +27,9 @@ void orvane::run_program(const ProgramParts& parts) {
   // connections but never answers would hold the window back for good:
   // they are told there is none.
   orvane::keep_buses_from_holding_up_start();
+  // Threads kept for GLib (base/thread_reserve.h), before anything can start
+  // it: on Wayland the window's decorations bring Pango, the tray GTK.
+  orvane::fill_thread_reserve();
 
   // Freed big buffers stay in the heap for the next one instead of going
   // back to the kernel: the decoded pictures and the driver's texture copies

@@ -12,7 +12,10 @@ NO_THREADS = os.environ.get("ORVANE_NO_THREADS_LIBRARY")
 @unittest.skipUnless(NO_THREADS, "ORVANE_NO_THREADS_LIBRARY names the library that refuses threads")
 class NoThreadsTest(unittest.TestCase):
     def test_the_window_comes_up_and_closes_normally(self):
-        refused = {"LD_PRELOAD": NO_THREADS, "ORVANE_REFUSED_THREADS": "2"}  # the decoder's and the fonts'
+        # Only the GL driver's threads start (Mesa's software renderer waits
+        # for its own forever): not the decoder's, the fonts', nor any the
+        # launcher would keep in reserve for GLib.
+        refused = {"LD_PRELOAD": NO_THREADS, "ORVANE_THREADS_ONLY_FROM": "/dri/,libgallium,libLLVM"}
         with Desktop() as desktop, desktop.start(extra_env=refused) as launcher:
             launcher.wait_window()
             shot = launcher.capture_until(lambda shot: shot.pixel(640, 30) == (11, 11, 15))
