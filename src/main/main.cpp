@@ -3,13 +3,17 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "accessibility/atspi_bridge.h"
 #include "accessibility/reader_link.h"
 #include "app/launcher_app.h"
 #include "base/session_bus.h"
+#include "base/spare_threads.h"
 #include "base/startup_stamps.h"
 #include "base/thread_reserve.h"
 #include "library/catalogue.h"
@@ -27,9 +31,12 @@ void orvane::run_program(const ProgramParts& parts) {
   // connections but never answers would hold the window back for good:
   // they are told there is none.
   orvane::keep_buses_from_holding_up_start();
-  // Threads kept for GLib (base/thread_reserve.h), before anything can start
-  // it: on Wayland the window's decorations bring Pango, the tray GTK.
-  orvane::fill_thread_reserve();
+  // Mesa's software renderer waits without end for render threads it could
+  // not start (a used-up process limit): with no room for them, and for the
+  // two start-up threads below that come first, it draws on the calling
+  // thread instead.
+  const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+  if (!std::getenv("LP_NUM_THREADS") && !orvane::threads_to_spare(cores + 3)) setenv("LP_NUM_THREADS", "0", 1);
 
   // Freed big buffers stay in the heap for the next one instead of going
   // back to the kernel: the decoded pictures and the driver's texture copies
@@ -62,6 +69,11 @@ void orvane::run_program(const ProgramParts& parts) {
   auto bridge = std::make_shared<orvane::AccessibilityBridge>();
   orvane::LoopServices services;
   services.create = [&pictures, &parts, bridge](orvane::Platform& platform) -> orvane::FrameRoutine {
+    // Threads kept for GLib (base/thread_reserve.h) before anything starts
+    // it (the tray's GTK; on Wayland the window's decorations, which draw
+    // their title with Pango once the window is shown), and once the GL
+    // driver has the threads it cannot do without.
+    orvane::fill_thread_reserve();
     std::shared_ptr<orvane::LauncherApp> app =
         orvane::create_launcher_app(platform, orvane::default_creation_services(pictures.get(), parts.update_service));
     pictures.reset();  // waits for the decode thread, drops what was not taken

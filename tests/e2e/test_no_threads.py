@@ -41,6 +41,20 @@ class NoThreadsTest(unittest.TestCase):
                 self.assertEqual(launcher.wait_exit(), 0)
                 self.assertEqual(launcher.stderr(), "")
 
+    def test_threads_glib_asks_for_later_cannot_end_it(self):
+        # The room runs out after the launcher looked (other programs of the
+        # user took it): every thread GLib itself starts is refused, which
+        # GLib answers by ending the process. The reserve runs them instead.
+        refused = {"LD_PRELOAD": NO_THREADS, "ORVANE_REFUSED_STARTS_IN": "libglib"}
+        with Desktop(dbus=True) as desktop, TrayHost(desktop) as host:
+            with desktop.start(extra_env=refused) as launcher:
+                launcher.wait_window()
+                self.assertTrue(host.wait_event("registered"), "no tray: " + launcher.stderr())
+                self.assertEqual(host.run("layout")[0], 0)
+                launcher.request_close()
+                self.assertEqual(launcher.wait_exit(), 0, launcher.stderr())
+                self.assertEqual(launcher.stderr(), "")
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -4,12 +4,14 @@ for every N from 2 to 40, on X11 and on Wayland. Whatever room is left, the
 window comes up and the launcher ends when asked, never in GLib's abort
 ("creating thread '…'", SIGTRAP) when GLib, GTK or Pango start a thread
 later on."""
+import contextlib
 import os
 import stat
 import subprocess
 import unittest
 
-from harness import Desktop, TrayHost, announces_frames, default_binary, wait_for
+from harness import PYTHON, Desktop, TrayHost, announces_frames, default_binary, wait_for
+from screen_reader import set_status
 from wayland_desktop import WaylandDesktop
 
 LIMITS = range(2, 41)
@@ -23,6 +25,7 @@ BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Config
   <type>session</type>
   <listen>unix:path=%s</listen>
   <auth>EXTERNAL</auth>
+  <standard_session_servicedirs/>
   <policy context="default">
     <allow user="*"/>
     <allow send_destination="*" eavesdrop="true"/>
@@ -59,6 +62,36 @@ def shared_bus(desktop):
     desktop.env["DBUS_SESSION_BUS_ADDRESS"] = address
 
 
+FILLER = """import sys, threading
+held = threading.Event()
+count = 0
+while True:
+    try:
+        threading.Thread(target=held.wait, daemon=True).start()
+    except RuntimeError:
+        break
+    count += 1
+print(count, flush=True)
+sys.stdin.read()
+"""
+
+
+@contextlib.contextmanager
+def room_taken(desktop, user, limit):
+    """Another process of the user takes every thread the limit has left,
+    until the block ends (as a desktop's other programs do, any time)."""
+    filler = subprocess.Popen(["prlimit", "--nproc=%d" % limit, "--", "setpriv", "--reuid=%d" % user,
+                               "--regid=%d" % user, "--clear-groups", "--", PYTHON, "-c", FILLER],
+                              env=desktop.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    try:
+        filler.stdout.readline()
+        yield
+    finally:
+        filler.stdin.close()
+        filler.wait(10)
+        filler.stdout.close()
+
+
 def hand_over(desktop, user):
     """The private folders (and the Wayland socket) to the limited user."""
     for root, dirs, files in os.walk(desktop.tmp):
@@ -93,13 +126,19 @@ class ProcessLimitTest(unittest.TestCase):
                     registered = host.events().count("registered")
                     try:
                         launcher.wait_window(timeout=30)
-                        # The tray, when there was room for its toolkit, and
-                        # its menu read by the host, which makes GTK work.
-                        if wait_for(lambda: host.events().count("registered") > registered, 5):
-                            host.run("layout")
-                        launcher.request_close()
+                        tray = wait_for(lambda: host.events().count("registered") > registered, 5)
+                        # Then the room runs out, and the toolkit is put to
+                        # work: the host reads the menu, the screen reader
+                        # comes and goes.
+                        with room_taken(desktop, user, limit):
+                            if tray:
+                                host.run("layout")
+                            set_status(desktop, "IsEnabled", True)
+                            launcher.hover(300, 300)
+                            set_status(desktop, "IsEnabled", False)
+                            launcher.request_close()
                     except (RuntimeError, AssertionError) as error:
-                        failures.append((limit, "no window: %s" % error))
+                        failures.append((limit, "stuck: %s" % error))
                         continue
                     status = launcher.wait_exit(15)
                     if status != 0 or "GLib" in launcher.stderr():
