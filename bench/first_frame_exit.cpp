@@ -25,6 +25,6 @@ int main() {
                           std::fflush(nullptr);
                           _exit(0);
                         },
-                        nullptr};
+                        nullptr, nullptr};
   run_program({production_check_config(), observer});
 }

@@ -142,23 +142,30 @@ configure_file(${ORVANE_PACKAGING_DIR}/cpack-project-config.cmake.in
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackProjectConfig.cmake)
 
 # .deb: what dpkg-shlibdeps finds in the program, plus what it opens at run
-# time: GL/EGL (SDL's video), GTK 3 and Ayatana AppIndicator (the tray),
-# libcurl from 7.85.0 on (CURLOPT_PROTOCOLS_STR and CURLOPT_REDIR_PROTOCOLS_STR
-# appeared there) and libdecor's cairo plugin, which draws the window's
-# decorations on a Wayland desktop.
+# time and cannot run without: GL/EGL (SDL's video) and libcurl from 7.85.0 on
+# (CURLOPT_PROTOCOLS_STR and CURLOPT_REDIR_PROTOCOLS_STR appeared there). What
+# it opens at run time and runs without is recommended: GTK 3 and Ayatana
+# AppIndicator (the tray; without them there is no tray icon) and libdecor's
+# cairo plugin (the window's decorations on a Wayland desktop).
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libgl1, libegl1, libgtk-3-0, libayatana-appindicator3-1, libcurl4 (>= 7.85.0), libdecor-0-plugin-1-cairo")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates, xdg-utils")
+set(ORVANE_DEB_DEPENDS "libgl1, libegl1, libcurl4 (>= 7.85.0)")
+set(ORVANE_DEB_RECOMMENDS
+    "libgtk-3-0, libayatana-appindicator3-1, libdecor-0-plugin-1-cairo, ca-certificates, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${ORVANE_DEB_DEPENDS}")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "${ORVANE_DEB_RECOMMENDS}")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_RELEASE "")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${ORVANE_HOMEPAGE}")
 
 # .rpm: the same run-time libraries named by soname, the capability every RPM
-# distribution provides whatever it calls the package.
+# distribution provides whatever it calls the package; the libcurl floor by
+# package name (Fedora's libcurl or libcurl-minimal, openSUSE's libcurl4), as
+# a soname carries no version. The recommended ones are weak dependencies
+# (Recommends:), which CPack's RPM generator has no setting for: they go into
+# the spec's preamble with the defines.
 set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
 # The changelog above names release 1 of each version.
 set(CPACK_RPM_PACKAGE_RELEASE 1)
@@ -168,7 +175,12 @@ set(CPACK_RPM_PACKAGE_RELEASE 1)
 set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${ORVANE_MAINTAINER}
 %define use_source_date_epoch_as_buildtime 1
 %define clamp_mtime_to_source_date_epoch 1
-%define _buildhost reproducible")
+%define _buildhost reproducible
+Recommends: libgtk-3.so.0()(64bit)
+Recommends: libayatana-appindicator3.so.1()(64bit)
+Recommends: libdecor
+Recommends: ca-certificates
+Recommends: xdg-utils")
 set(CPACK_RPM_PACKAGE_LICENSE "${ORVANE_LICENSE_ID}")
 set(CPACK_RPM_USER_FILELIST "")
 foreach(_file IN LISTS ORVANE_LICENCE_FILES)
@@ -183,7 +195,7 @@ set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_PACKAGE_RELOCATABLE OFF)
 set(CPACK_RPM_PACKAGE_RELOCATABLE OFF)
 set(CPACK_RPM_PACKAGE_REQUIRES
-    "libGL.so.1()(64bit), libEGL.so.1()(64bit), libgtk-3.so.0()(64bit), libayatana-appindicator3.so.1()(64bit), libcurl.so.4()(64bit)")
+    "libGL.so.1()(64bit), libEGL.so.1()(64bit), libcurl.so.4()(64bit), (libcurl >= 7.85.0 or libcurl4 >= 7.85.0)")
 set(CPACK_RPM_CHANGELOG_FILE ${ORVANE_PACKAGING_OUT}/rpm-changelog)
 # Folders that belong to the distribution's filesystem layout, not to us.
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION

@@ -1,6 +1,6 @@
 // Build-time tool: turns the assets/ folder into the program's constant asset
 // table. It writes a C++ table (sorted byte-wise by path, with each file's
-// SHA-256 and times, none later than SOURCE_DATE_EPOCH when it is set) and an
+// SHA-256 and times, which are SOURCE_DATE_EPOCH when it is set) and an
 // assembler file that includes the bytes with .incbin, so large images cost
 // nothing to compile. The UI font is embedded the
 // same way, outside the table.
@@ -170,9 +170,10 @@ int main(int argc, char** argv) {
     const auto digest = sha.digest(bytes);
     s << "\t.balign 16\n\t.global orvane_asset_" << i << "\norvane_asset_" << i << ":\n\t.incbin "
       << asm_string(files[i].abs.string()) << "\n";
-    // Nothing reads these times; with SOURCE_DATE_EPOCH set, none is later
-    // than it, so two builds of one commit give the same table whatever the
-    // checkout's times (a birth time is the checkout's moment).
+    // Nothing reads these times; with SOURCE_DATE_EPOCH set, every one is
+    // that moment, so two builds of one commit give the same table whatever
+    // the checkout's times (a clone's are its moment, an unpacked tarball's
+    // are older).
     struct statx stx {};
     bool have_mtime = false, have_btime = false;
     uint64_t mtime = 0, btime = 0;
@@ -187,8 +188,8 @@ int main(int argc, char** argv) {
       }
     }
     if (source_date_epoch) {
-      mtime = std::min(mtime, *source_date_epoch);
-      btime = std::min(btime, *source_date_epoch);
+      mtime = *source_date_epoch;
+      btime = *source_date_epoch;
     }
     t << "  {" << c_string(files[i].rel) << ", {orvane_asset_" << i << ", " << bytes.size() << "}, {";
     for (size_t j = 0; j < digest.size(); ++j) t << (j ? "," : "") << unsigned(digest[j]);

@@ -33,7 +33,8 @@ GVariant* method(Objects& o, const Target& t, std::string_view method, GVariant*
     gint32 i = 0;
     g.g_variant_get(in, "(i)", &i);
     if (t.root)
-      return i == 0 ? g.g_variant_new("(@(so))", o.reference(kFrameWidgetId)) : g.g_variant_new("((so))", "", kNullPath);
+      return i == 0 ? g.g_variant_new("(@(so))", o.reference(kFrameWidgetId))
+                    : g.g_variant_new("((so))", "", kNullPath);
     if (i < 0 || static_cast<std::size_t>(i) >= kids.size()) return g.g_variant_new("((so))", "", kNullPath);
     GVariant* child = o.reference(kids[static_cast<std::size_t>(i)]);
     return g.g_variant_new("(@(so))", child);

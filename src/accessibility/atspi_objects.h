@@ -44,8 +44,8 @@ class Objects {
   Objects(const GioApi& api, Shared& shared) : g(api), shared_(shared) {}
 
   const GioApi& g;
-  GDBusConnection* bus = nullptr;  // the accessibility bus, while exported
-  std::string unique_name;         // ours on that bus
+  GDBusConnection* bus = nullptr;          // the accessibility bus, while exported
+  std::string unique_name;                 // ours on that bus
   std::string desktop_name, desktop_path;  // the registry's desktop, once embedded
   int application_id = 0;                  // the registry's number for the application
   TreeIndex index;

@@ -83,11 +83,11 @@ bool Session::watch_status() {
   // Losing the session bus ends the bridge, never the launcher.
   g_.g_dbus_connection_set_exit_on_close(session_, FALSE);
   status_watch_ = g_.g_dbus_connection_signal_subscribe(
-      session_, kStatusBusName, "org.freedesktop.DBus.Properties", "PropertiesChanged", kStatusPath,
-      "org.a11y.Status", G_DBUS_SIGNAL_FLAGS_NONE, &Session::on_status_changed, this, nullptr);
+      session_, kStatusBusName, "org.freedesktop.DBus.Properties", "PropertiesChanged", kStatusPath, "org.a11y.Status",
+      G_DBUS_SIGNAL_FLAGS_NONE, &Session::on_status_changed, this, nullptr);
   GVariant* reply =
-      g_.g_dbus_connection_call_sync(session_, kStatusBusName, kStatusPath, "org.freedesktop.DBus.Properties",
-                                     "GetAll", g_.g_variant_new("(s)", "org.a11y.Status"), type("(a{sv})"),
+      g_.g_dbus_connection_call_sync(session_, kStatusBusName, kStatusPath, "org.freedesktop.DBus.Properties", "GetAll",
+                                     g_.g_variant_new("(s)", "org.a11y.Status"), type("(a{sv})"),
                                      G_DBUS_CALL_FLAGS_NONE, kBusTimeoutMs, nullptr, &error);
   if (error) g_.g_error_free(error);
   if (reply) {
@@ -156,12 +156,12 @@ void Session::export_tree() {
   static const GDBusSubtreeVTable kSubtree{&Session::enumerate, &Session::introspect, &Session::dispatch, {}};
   subtree_ = g_.g_dbus_connection_register_subtree(
       bus, kObjectRoot, &kSubtree, G_DBUS_SUBTREE_FLAGS_DISPATCH_TO_UNENUMERATED_NODES, this, nullptr, nullptr);
-  cache_ = g_.g_dbus_connection_register_object(bus, kCachePath, interface_info(kCache.name), &kVtable, this,
-                                                nullptr, nullptr);
+  cache_ = g_.g_dbus_connection_register_object(bus, kCachePath, interface_info(kCache.name), &kVtable, this, nullptr,
+                                                nullptr);
   // A registry that starts again (or late) is embedded with again.
   registry_watch_ = g_.g_dbus_connection_signal_subscribe(
-      bus, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged", "/org/freedesktop/DBus",
-      kRegistryName, G_DBUS_SIGNAL_FLAGS_NONE, &Session::on_registry_owner, this, nullptr);
+      bus, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged", "/org/freedesktop/DBus", kRegistryName,
+      G_DBUS_SIGNAL_FLAGS_NONE, &Session::on_registry_owner, this, nullptr);
   embed();
   // The GUI describes its next frame for the reader: wake it for one.
   ++shared_->exports;
@@ -296,7 +296,8 @@ GDBusInterfaceInfo** Session::introspect(GDBusConnection*, const char*, const ch
   if (!target || !session.objects_.exists(*target)) return nullptr;
   const std::vector<const char*> names = session.objects_.interfaces_of(*target);
   auto** list = static_cast<GDBusInterfaceInfo**>(g.g_malloc0((names.size() + 1) * sizeof(GDBusInterfaceInfo*)));
-  for (std::size_t i = 0; i < names.size(); ++i) list[i] = g.g_dbus_interface_info_ref(session.interface_info(names[i]));
+  for (std::size_t i = 0; i < names.size(); ++i)
+    list[i] = g.g_dbus_interface_info_ref(session.interface_info(names[i]));
   return list;
 }
 

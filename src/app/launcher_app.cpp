@@ -110,14 +110,15 @@ std::optional<std::size_t> parse_game_index(std::string_view rest, std::size_t g
 }
 
 std::vector<DecodeRequest> startup_pictures(const std::vector<GameEntry>& games) {
-  // The order of the creation routine below: the window icon first, then
-  // each game's icon (tile and menu item) and background, then the tray's
-  // icon is taken again, then the interface textures.
-  std::vector<DecodeRequest> requests = {{kAppIconPath, 2}};
+  // The order of the creation routine below: each game's icon (tile and
+  // menu item) and background, then the tray's icon, then the interface
+  // textures. The window's icon comes from its own small pictures.
+  std::vector<DecodeRequest> requests;
   for (const GameEntry& game : games) {
     requests.push_back({game.icon_path, 2});
     requests.push_back({game.background_path, 1});
   }
+  requests.push_back({kAppIconPath, 1});
   for (std::string_view path : {kLogoPath, kWindowsBadgePath, kLinuxBadgePath}) requests.push_back({path, 1});
   requests.push_back({kMacosBadgePath, 2});  // the colour badge and its grey form
   requests.push_back({kAiLabelPath, 1});

@@ -27,6 +27,18 @@ ImU32 brighten(ImU32 c) {
   return IM_COL32(ch(IM_COL32_R_SHIFT), ch(IM_COL32_G_SHIFT), ch(IM_COL32_B_SHIFT), 255);
 }
 
+// Colour of gradient band i (0..23), drawn when a game has no background.
+ImU32 gradient_band_colour(int i) {
+  const float t = 28.0f + 20.0f * static_cast<float>(i) / 24.0f;
+  return rgba(static_cast<unsigned>(t * 0.6f), static_cast<unsigned>(t * 0.75f), static_cast<unsigned>(t), 255);
+}
+
+// Opacity of darkening band i (14..39).
+unsigned darkening_band_alpha(int i) {
+  const float u = static_cast<float>(i) / 40.0f;
+  return static_cast<unsigned>(235.0f * std::pow((u - 0.35f) / 0.65f, 1.4f));
+}
+
 }  // namespace
 
 Crop background_crop(float page_w, float page_h, float tex_w, float tex_h) {
@@ -35,16 +47,6 @@ Crop background_crop(float page_w, float page_h, float tex_w, float tex_h) {
   if (r > a) return {ImVec2(0, 0), ImVec2(1, a / r)};
   const float o = (1.0f - r / a) / 2.0f;
   return {ImVec2(o, 0), ImVec2(o + r / a, 1)};
-}
-
-ImU32 gradient_band_colour(int i) {
-  const float t = 28.0f + 20.0f * static_cast<float>(i) / 24.0f;
-  return rgba(static_cast<unsigned>(t * 0.6f), static_cast<unsigned>(t * 0.75f), static_cast<unsigned>(t), 255);
-}
-
-unsigned darkening_band_alpha(int i) {
-  const float u = static_cast<float>(i) / 40.0f;
-  return static_cast<unsigned>(235.0f * std::pow((u - 0.35f) / 0.65f, 1.4f));
 }
 
 GameAction action_for(const GameEntry& game) {

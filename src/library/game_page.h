@@ -26,10 +26,6 @@ struct Crop {
 };
 Crop background_crop(float page_w, float page_h, float tex_w, float tex_h);
 
-// Colour of gradient band i (0..23) and opacity of darkening band i (14..39).
-ImU32 gradient_band_colour(int i);
-unsigned darkening_band_alpha(int i);
-
 // The action button: label and fill by ownership and installation.
 enum class GameAction { Buy, Install, Play };
 GameAction action_for(const GameEntry& game);

@@ -59,8 +59,7 @@ void orvane::run_program(const ProgramParts& parts) {
   options.title = std::string(orvane::kWindowTitle);
   options.width = options.min_width = 1280;
   options.height = options.min_height = 720;
-  options.icon_path = orvane::kAppIconPath;
-  options.pictures = pictures.get();
+  options.icon_sizes = orvane::load_icon_sizes(orvane::kAppIconSizesPath);
 
   // The application, created once the window is up; the tray's toolkit
   // and the accessibility bridge share the loop's wait, so a menu click or

@@ -25,8 +25,10 @@ struct Assets {
   static const AssetEntry* get(std::string_view path);
 };
 
-// The application's icon: the window's and the tray's.
+// The application's icon: the tray's, and the window's at the sizes desktops
+// use (16 to 256 px, drawn for each size from the same artwork).
 inline constexpr std::string_view kAppIconPath = "branding/app_icon.png";
+inline constexpr std::string_view kAppIconSizesPath = "branding/app_icon.ico";
 
 // The UI font (from the Debian font package), embedded beside the assets.
 std::span<const std::uint8_t> embedded_ui_font();

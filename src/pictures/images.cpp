@@ -2,6 +2,7 @@
 
 #include <spng.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -39,6 +40,35 @@ std::optional<RgbaImage> load_rgba(std::string_view path) {
   const AssetEntry* entry = Assets::get(path);
   if (!entry) return std::nullopt;
   return decode_image(entry->data);
+}
+
+std::vector<RgbaImage> decode_icon_sizes(std::span<const std::uint8_t> file) {
+  // Little-endian throughout: a 6-byte header (0, type 1 for icons, the
+  // count), then 16 bytes a picture, whose last 8 are its size and offset.
+  const auto word = [&file](std::size_t at) {
+    return static_cast<std::uint32_t>(file[at]) | static_cast<std::uint32_t>(file[at + 1]) << 8;
+  };
+  const auto dword = [&word](std::size_t at) { return word(at) | word(at + 2) << 16; };
+  std::vector<RgbaImage> sizes;
+  if (file.size() < 6 || word(0) != 0 || word(2) != 1) return sizes;
+  const std::size_t count = word(4);
+  if (file.size() < 6 + 16 * count) return sizes;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t entry = 6 + 16 * i;
+    const std::size_t size = dword(entry + 8);
+    const std::size_t offset = dword(entry + 12);
+    if (offset > file.size() || size > file.size() - offset) continue;
+    auto picture = decode_image(file.subspan(offset, size));
+    if (picture && picture->width == picture->height) sizes.push_back(std::move(*picture));
+  }
+  std::ranges::sort(sizes, {}, &RgbaImage::width);
+  return sizes;
+}
+
+std::vector<RgbaImage> load_icon_sizes(std::string_view path) {
+  const AssetEntry* entry = Assets::get(path);
+  if (!entry) return {};
+  return decode_icon_sizes(entry->data);
 }
 
 }  // namespace orvane

@@ -28,12 +28,12 @@
 
 #include "base/display_lost.h"
 #include "base/startup_stamps.h"
-#include "pictures/decoded_images.h"
 #include "platform/desktop_display.h"
 #include "platform/focus_input.h"
 #include "platform/gl_textures.h"
 #include "platform/x11_desktop.h"
 #include "shell/fonts.h"
+#include "shell/style.h"
 
 namespace orvane {
 
@@ -47,6 +47,10 @@ constexpr auto kLongestWait = 250ms;
 // Without a display connection to wait on (an unusual SDL driver), the loop
 // looks at its events about once a frame.
 constexpr auto kBlindWait = 16ms;
+
+// The colour behind every frame, also where the window grows before a frame
+// is drawn there.
+constexpr std::uint8_t kClearGrey = 12;
 
 // The program's clean-up for the display-loss handler, which gets no context.
 void (*g_remove_files)() = nullptr;
@@ -126,8 +130,11 @@ class SdlPlatform final : public Platform {
         SDL_RestoreWindow(window_);
       } else if (show && !visible_ && mapped_) {
         // Back where the user left it: a window manager places a window
-        // mapped again as a new one.
+        // mapped again as a new one. It takes the keyboard focus only when
+        // the user asked for it (the tray's menu), not when it comes back
+        // on its own.
         if (x11_display_ && left_at_) x11_place_at(x11_display_, x11_window_, *left_at_);
+        if (x11_display_) x11_focus_on_map(x11_display_, x11_window_, pending_focus_);
         SDL_ShowWindow(window_);
       }
       if (!show && visible_) {
@@ -309,19 +316,20 @@ DisplayConnection display_connection(const std::optional<SDL_SysWMinfo>& info) {
   return {};
 }
 
-// The window icon, from the decoded picture.
+// The window icon, at every size it comes in.
 void set_window_icon(SDL_Window* window, const std::optional<SDL_SysWMinfo>& info, const WindowOptions& options) {
-  const SharedImage pixels = take_decoded(options.pictures, options.icon_path);
-  if (!pixels) return;  // no picture, no icon of our own
+  if (options.icon_sizes.empty()) return;  // no picture, no icon of our own
   if (info && info->subsystem == SDL_SYSWM_X11) {
-    write_x11_icon(info->info.x11.display, info->info.x11.window, *pixels);
+    write_x11_icon(info->info.x11.display, info->info.x11.window, options.icon_sizes);
     return;
   }
-  // Elsewhere SDL takes the pixels (on Wayland it sends no icon at all; the
-  // desktop entry's icon is shown there).
-  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels->pixels.data(), static_cast<int>(pixels->width),
-                                                         static_cast<int>(pixels->height), 32,
-                                                         static_cast<int>(pixels->width * 4), SDL_PIXELFORMAT_RGBA32);
+  // Elsewhere SDL takes one picture, the largest (on Wayland it sends no
+  // icon at all; the desktop entry's icon is shown there).
+  const RgbaImage* pixels = &options.icon_sizes.back();
+  // SDL only reads the pixels: it keeps a copy of its own.
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<std::uint8_t*>(pixels->pixels.data()), static_cast<int>(pixels->width),
+      static_cast<int>(pixels->height), 32, static_cast<int>(pixels->width * 4), SDL_PIXELFORMAT_RGBA32);
   if (icon) {
     SDL_SetWindowIcon(window, icon);
     SDL_FreeSurface(icon);
@@ -440,7 +448,8 @@ class EventLoop {
       display_talked_ = display_talked_ || platform_.wants_frame_now();
       if (!platform_.apply_commands()) return;
       if (platform_.window_visible() != was_visible) frames_owed_ = std::max(frames_owed_, 1);
-      if (drawing && platform_.window_visible()) present_if_changed();
+      const bool presented = drawing && platform_.window_visible() && present_if_changed();
+      if (!presented && observer_.frame_kept) observer_.frame_kept(frame_number_);
     }
   }
 
@@ -521,9 +530,16 @@ class EventLoop {
           switch (event.window.event) {
             case SDL_WINDOWEVENT_LEAVE: pointer_.reset(); break;
             case SDL_WINDOWEVENT_CLOSE: input.close_requested = true; break;
+            case SDL_WINDOWEVENT_SHOWN:
+              // Placed by the window manager for the first time: where a
+              // window larger than its monitor's room with the frame went
+              // (a 200 % laptop), it is moved so that its content shows.
+              if (!placed_) keep_inside_room();
+              placed_ = true;
+              platform_.mark_exposed();
+              break;
             case SDL_WINDOWEVENT_EXPOSED:
             case SDL_WINDOWEVENT_SIZE_CHANGED:
-            case SDL_WINDOWEVENT_SHOWN:
             case SDL_WINDOWEVENT_RESTORED: platform_.mark_exposed(); break;
             default: break;
           }
@@ -558,8 +574,16 @@ class EventLoop {
     SDL_SetWindowMinimumSize(window_, device_pixels(options_.min_width, scale),
                              device_pixels(options_.min_height, scale));
     SDL_SetWindowSize(window_, device_pixels(logical_w, scale), device_pixels(logical_h, scale));
+    keep_inside_room();
     platform_.mark_exposed();
     frames_owed_ = std::max(frames_owed_, 1);
+  }
+
+  // Moves the window back into its monitor's room where it reaches out of it.
+  void keep_inside_room() {
+    int device_w = 0, device_h = 0;
+    SDL_GetWindowSize(window_, &device_w, &device_h);
+    scale_watch_.keep_inside(device_w, device_h);
   }
 
   // The fonts are rasterised for the scale the window is drawn at: when it
@@ -611,15 +635,16 @@ class EventLoop {
     if (observer_.frame_ran) observer_.frame_ran(frame_number_);
   }
 
-  // Draws and presents only what changed.
-  void present_if_changed() {
+  // Draws and presents only what changed; true when it did.
+  bool present_if_changed() {
     ImDrawData* data = ImGui::GetDrawData();
     const std::uint64_t print = fingerprint(data);
-    if (!platform_.take_exposed() && print == last_presented_) return;
+    if (!platform_.take_exposed() && print == last_presented_) return false;
     int drawable_w = 0, drawable_h = 0;
     SDL_GL_GetDrawableSize(window_, &drawable_w, &drawable_h);
     glViewport(0, 0, drawable_w, drawable_h);
-    glClearColor(12.0f / 255.0f, 12.0f / 255.0f, 12.0f / 255.0f, 180.0f / 255.0f);
+    constexpr float kGrey = kClearGrey / 255.0f;
+    glClearColor(kGrey, kGrey, kGrey, 180.0f / 255.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(data);
     // The window appears with its first frame already drawn: mapped only
@@ -632,6 +657,7 @@ class EventLoop {
     // Game controllers start once the first frame is on the screen, which
     // they must not delay.
     if (!controllers_.started()) controllers_.start();
+    return true;
   }
 
   SDL_Window* window_;
@@ -645,6 +671,7 @@ class EventLoop {
   const LoopObserver& observer_;
   std::vector<pollfd> fds_;
   FocusInput controllers_;
+  bool placed_ = false;           // shown, and so placed, at least once
   bool display_talked_ = true;    // this turn made requests to the display
   bool display_readable_ = true;  // the wait found the display's socket readable
   PointerShapes pointer_shapes_;
@@ -709,7 +736,10 @@ int run_launcher(const WindowOptions& options, const LoopServices& services, con
   // logical ones (elsewhere SDL scales through the drawable size).
   const char* driver = SDL_GetCurrentVideoDriver();
   const bool x11 = driver && std::strcmp(driver, "x11") == 0;
-  const float x11_scale = x11 ? x11_desktop_scale(options.min_width, options.min_height) : 1.0f;
+  // GDK_SCALE, as the process started with it, wins over what the desktop publishes.
+  std::optional<std::string> gdk_scale;
+  if (const char* value = std::getenv("GDK_SCALE")) gdk_scale = value;
+  const float x11_scale = x11 ? x11_desktop_scale(options.min_width, options.min_height, gdk_scale) : 1.0f;
   std::optional<XErrorTrap> x_errors(std::in_place);
   const WindowOwner window(
       SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
@@ -719,8 +749,10 @@ int run_launcher(const WindowOptions& options, const LoopServices& services, con
   SDL_SetWindowMinimumSize(window.get(), device_pixels(options.min_width, x11_scale),
                            device_pixels(options.min_height, x11_scale));
   const std::optional<SDL_SysWMinfo> system = window_system_info(window.get());
-  if (system && system->subsystem == SDL_SYSWM_X11)
+  if (system && system->subsystem == SDL_SYSWM_X11) {
     let_window_manager_place(system->info.x11.display, system->info.x11.window);
+    x11_fill_colour(system->info.x11.display, system->info.x11.window, kClearGrey, kClearGrey, kClearGrey);
+  }
   stamp("window created");
   set_window_icon(window.get(), system, options);
   stamp("icon set");
@@ -739,13 +771,10 @@ int run_launcher(const WindowOptions& options, const LoopServices& services, con
   fonts.wait();
   stamp("fonts joined");
   const ImGuiSession imgui(window.get(), gl.gl, atlas.get());
-  ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;  // nothing of the GUI is stored between runs
-  io.LogFilename = nullptr;
   // The keyboard and controller focus is the launcher's own (shell/frame_description.h):
   // the toolkit's navigation stays off so a key is not taken twice.
-  ImGui::StyleColorsDark();
-  ImGui::GetStyle().ItemSpacing = ImVec2(8.0f, 3.0f);
+  prepare_context();
+  ImGuiIO& io = ImGui::GetIO();
   int window_w = 0, window_h = 0, drawable_w = 0, drawable_h = 0;
   SDL_GetWindowSize(window.get(), &window_w, &window_h);
   SDL_GL_GetDrawableSize(window.get(), &drawable_w, &drawable_h);
@@ -763,8 +792,8 @@ int run_launcher(const WindowOptions& options, const LoopServices& services, con
   if (system && system->subsystem == SDL_SYSWM_X11) XSetIOErrorHandler(&on_display_lost);
   X11ScaleWatch scale_watch;
   if (system && system->subsystem == SDL_SYSWM_X11) {
-    scale_watch =
-        X11ScaleWatch(system->info.x11.display, system->info.x11.window, options.min_width, options.min_height);
+    scale_watch = X11ScaleWatch(system->info.x11.display, system->info.x11.window, options.min_width,
+                                options.min_height, gdk_scale);
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   }
   EventLoop(window.get(), display_connection(system), x11_scale, pixel_scale, options, scale_watch, platform, services,

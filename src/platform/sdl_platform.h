@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "pictures/decoded_images.h"
+#include "pictures/images.h"
 #include "shell/platform.h"
 
 namespace orvane {
@@ -21,8 +21,9 @@ struct WindowOptions {
   int height = 720;
   int min_width = 1280;
   int min_height = 720;
-  std::string icon_path;            // embedded picture for the window icon; none when it does not decode
-  DecodeQueue* pictures = nullptr;  // where the icon is taken from (see take_decoded)
+  // The window icon at each size the desktop may show, smallest first;
+  // none of our own when empty.
+  std::vector<RgbaImage> icon_sizes;
 };
 
 // The frame routine. While the window is shown it runs inside an ImGui frame
@@ -54,6 +55,7 @@ struct LoopObserver {
   std::function<void(std::uint64_t frame)> frame_ran;        // after every run of the frame routine
   std::function<void(std::uint64_t frame)> frame_presented;  // after that frame was swapped to the screen
   std::function<void(float scale)> fonts_built;              // after the fonts were made again for a new scale
+  std::function<void(std::uint64_t frame)> frame_kept;       // after a frame that put nothing new on the screen
 };
 
 // Opens the window, creates the application and runs frames until the

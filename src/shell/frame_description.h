@@ -25,11 +25,12 @@
 // logical pixels from the window's client-area origin (the bridge multiplies
 // by the window's scale and adds the window's position for screen
 // coordinates). `focused` is the focused widget's id (0: none).
-// Changes: set_frame_listener gets, after each completed frame with a reader
-// attached, the new frame and the one before it; focus changed when their
+// Changes: after each frame the bridge's link (accessibility/reader_link.h)
+// reads last_frame() and hands it on only when its `fingerprint` differs
+// from the one handed on before: `fingerprint` differs whenever anything a
+// reader sees differs. Between two frames, focus changed when their
 // `focused` differ, a name or state changed when the same id's record
-// differs, children changed when the id lists differ. `fingerprint` differs
-// whenever anything a reader sees differs (cheap first test).
+// differs, children changed when the id lists differ.
 // Acting: post_click(id) acts exactly as a pointer click on that widget in
 // the next frame (ignored when it is disabled or no longer drawn);
 // post_focus(id) moves the focus there; post_scroll(id, ...) scrolls a
@@ -165,6 +166,8 @@ class FrameDescriber {
   void set_reader_attached(bool attached);
   bool reader_attached() const { return reader_; }
   const FrameDescription& last_frame() const { return last_; }
+  // Called after each completed frame with a reader attached, with that
+  // frame and the one before it; the UI tests watch the frames through it.
   using FrameListener = std::function<void(const FrameDescription& now, const FrameDescription& before)>;
   void set_frame_listener(FrameListener listener) { listener_ = std::move(listener); }
   void post_click(ImGuiID id);

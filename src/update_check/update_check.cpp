@@ -1,14 +1,12 @@
 #include "update_check/update_check.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <system_error>
 #include <thread>
 #include <utility>
 
 namespace orvane {
 
-UpdateReceiver spawn_check(CheckConfig config) {
+std::optional<UpdateReceiver> spawn_check(CheckConfig config) {
   auto [sender, receiver] = UpdateChannel::make();
   try {
     std::thread([config = std::move(config), sender = std::move(sender)]() mutable {
@@ -26,9 +24,10 @@ UpdateReceiver spawn_check(CheckConfig config) {
         sender.send(NoUpdate{});
       }
     }).detach();
-  } catch (const std::system_error& e) {
-    std::fprintf(stderr, "failed to spawn thread: %s\n", e.what());
-    std::exit(1);
+  } catch (const std::system_error&) {
+    // No thread, no update check: the launcher runs on without it, as it
+    // does without the tray or the decoder's thread.
+    return std::nullopt;
   }
   return std::move(receiver);
 }

@@ -1,7 +1,8 @@
 // The end-to-end build of the launcher. It announces every run of the frame
-// routine and every presented frame on standard output ("frame N",
-// "presented N"), so tests wait for a fresh frame instead of sleeping, and
-// each time it makes its fonts again for a new scale ("fonts S"). It asks
+// routine and what became of it on standard output ("frame N", then
+// "presented N", or "kept N" when it put nothing new on the screen), so
+// tests wait for a fresh frame instead of sleeping, and each time it makes
+// its fonts again for a new scale ("fonts S"). It asks
 // the version service the test hands it at run time:
 //   ORVANE_E2E_UPDATE_SERVICE  its address (https://localhost:PORT/t/e2e);
 //                              unset or empty: no update check is made
@@ -65,7 +66,8 @@ int main() {
                     [](float scale) {
                       std::printf("fonts %g\n", static_cast<double>(scale));
                       std::fflush(stdout);
-                    }};
+                    },
+                    [](std::uint64_t frame) { announce("kept", frame); }};
   orvane::describer().set_reader_attached(true);
   orvane::start_virtual_controller();
   orvane::run_program(parts);

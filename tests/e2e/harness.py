@@ -7,14 +7,16 @@ screens:
         --accepted --screenshot /tmp/main.png
 
 Nothing here sleeps for a fixed time. The e2e build of the launcher prints
-"frame N" after every run of its frame routine and "presented N" once frame N
-is on screen; after each input the harness waits for the frames that take it
+"frame N" after every run of its frame routine, then "presented N" once
+frame N is on screen or "kept N" when it left the screen as it was; after
+each input the harness waits for the frames that take it
 and draw what it changed. With a build that does not announce its frames
 (the product), it waits for the picture to stop changing instead.
 """
 import argparse
 import contextlib
 import ctypes
+import glob
 import json
 import os
 import re
@@ -34,11 +36,9 @@ PYTHON = "/usr/bin/python3"  # Debian's, with python3-dbus and python3-gi
 
 # Waiting for frames: generous for a loaded machine, yet bounded.
 FRAME_TIMEOUT = 20.0
-# A frame with nothing new to draw is not presented, and the licence gate
-# runs no frame without input: after a click, the frame that may draw its
-# outcome is waited for this long at most (see Launcher._taken).
-LAST_FRAME_GRACE = 0.5
-REPORT_LINE = re.compile(r"^(frame|presented) (\d+)$")
+# After each frame the e2e build says whether it presented it or kept the
+# picture on the screen (nothing new to draw, or nothing drawn).
+REPORT_LINE = re.compile(r"^(frame|presented|kept) (\d+)$")
 # What the e2e build says of its own description and its test controller.
 DESCRIPTION_LINE = re.compile(r"^(focus|status|controller) ")
 
@@ -93,8 +93,9 @@ class Desktop:
     """An X server, a window manager, a private home and (optionally) a
     private D-Bus session bus. Use as a context manager."""
 
-    def __init__(self, dbus=False, window_manager=True, width=1920, height=1080, placement=None):
+    def __init__(self, dbus=False, window_manager=True, width=1920, height=1080, placement=None, monitors=None):
         self.dbus = dbus
+        self.monitors = monitors  # RandR monitors as (x, y, width, height); the whole screen one when None
         self.window_manager = window_manager
         self.placement = placement  # openbox's placement policy ("Smart", "UnderMouse"); its default when None
         self.size = (width, height)
@@ -145,6 +146,13 @@ class Desktop:
             # No bus at all: the launcher must not find the developer's own.
             env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(self.tmp, "no-bus")
             self._dbus_pid = None
+        if self.monitors:
+            for i, (x, y, width, height) in enumerate(self.monitors):
+                # Sizes in millimetres at 96 dpi. The first takes Xvfb's one
+                # output, which would otherwise keep a monitor of its own
+                # over the whole screen; the others have none.
+                geometry = "%d/%dx%d/%d+%d+%d" % (width, width * 254 // 960, height, height * 254 // 960, x, y)
+                self.x("xrandr", "--setmonitor", "monitor-%d" % i, geometry, "none" if i else "screen")
         if self.window_manager:
             if self.placement:
                 with open("/etc/xdg/openbox/rc.xml") as f:
@@ -205,6 +213,12 @@ class Desktop:
         with open(self.marker_path, "wb") as f:
             f.write(content)
 
+    def tray_folders(self):
+        """The private folders a tray icon's files went to, under this
+        desktop's XDG_RUNTIME_DIR or TMPDIR."""
+        return [path for base in (self.env["XDG_RUNTIME_DIR"], self.env["TMPDIR"])
+                for path in glob.glob(os.path.join(base, "orvane-tray-*"))]
+
     def read_marker(self):
         try:
             with open(self.marker_path, "rb") as f:
@@ -242,6 +256,7 @@ class Launcher:
         self._pending = b""
         self._frame = 0
         self._presented = 0
+        self._settled = 0  # the last frame presented or kept
         # Every process the launcher starts inherits this, even once orphaned.
         self.tag = "ORVANE_E2E_RUN=" + self.out_path
         env = dict(env, ORVANE_E2E_RUN=self.out_path)
@@ -261,7 +276,9 @@ class Launcher:
             if match and match.group(1) == "frame":
                 self._frame = int(match.group(2))
             elif match:
-                self._presented = int(match.group(2))
+                if match.group(1) == "presented":
+                    self._presented = int(match.group(2))
+                self._settled = max(self._settled, int(match.group(2)))
 
     def frame(self):
         """The number of the last frame the launcher ran (0: none yet)."""
@@ -272,6 +289,12 @@ class Launcher:
         """The number of the last frame the launcher put on screen."""
         self._scan()
         return self._presented
+
+    def settled(self):
+        """The number of the last frame the launcher presented or kept (the
+        screen left as it was)."""
+        self._scan()
+        return self._settled
 
     def wait_frame(self, number, timeout=FRAME_TIMEOUT):
         """Waits until frame `number` has run, or the launcher has ended."""
@@ -306,8 +329,8 @@ class Launcher:
           second, and the one that drew its outcome was presented before it.
         - Gate, idle between inputs: the frame that takes the event is the
           first after `before`, and two more follow. What a click changed is
-          drawn by the second; `drawn_later` also gives the third a moment to
-          be presented, should it have something new (a busy machine)."""
+          drawn by the second; `drawn_later` also waits until the third is
+          presented or kept, should it have something new (a busy machine)."""
         if not self.reports_frames:
             self._still()
             return
@@ -316,8 +339,9 @@ class Launcher:
             return
         self.wait_frame(before + 3)
         if drawn_later:
-            wait_for(lambda: self.presented() >= before + 3 or self.frame() >= before + 4 or not self.running(),
-                     LAST_FRAME_GRACE, 0.005)
+            if not wait_for(lambda: self.settled() >= before + 3 or not self.running(), FRAME_TIMEOUT, 0.005):
+                raise AssertionError("frame %d was neither presented nor kept within %.0f s; stderr: %s"
+                                     % (before + 3, FRAME_TIMEOUT, self.stderr()))
 
     def _still(self, timeout=5.0):
         """For a build that does not announce its frames: waits until two

@@ -1,7 +1,6 @@
 """The event loop against a hostile desktop: a tray click left queued while the
 licence gate is up must not keep the loop awake, and a display that goes away
 ends the launcher the ordinary way."""
-import glob
 import os
 import subprocess
 import unittest
@@ -15,10 +14,6 @@ OPEN_LABEL = "Ouvrir Orvane Studio Launcher"
 # CPU time is measured over this window; the gate asleep uses next to nothing.
 MEASURE_SECONDS = 3.0
 IDLE_SHARE = 0.10
-
-
-def tray_folders(desktop):
-    return glob.glob(os.path.join(desktop.env["XDG_RUNTIME_DIR"], "orvane-tray-*"))
 
 
 class EventLoopTest(unittest.TestCase):
@@ -64,12 +59,12 @@ class EventLoopTest(unittest.TestCase):
             with desktop.start() as launcher:
                 launcher.wait_window()
                 self.assertTrue(host.wait_event("registered"), "no tray icon")
-                self.assertEqual(len(tray_folders(desktop)), 1)
+                self.assertEqual(len(desktop.tray_folders()), 1)
                 desktop.kill_display()
                 self.assertEqual(launcher.wait_exit(10), 1)
                 errors = [line for line in launcher.stderr().splitlines() if line.startswith("Error: ")]
                 self.assertTrue(errors, "standard error: %r" % launcher.stderr())
-                self.assertEqual(tray_folders(desktop), [])
+                self.assertEqual(desktop.tray_folders(), [])
 
 
 if __name__ == "__main__":

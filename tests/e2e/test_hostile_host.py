@@ -2,7 +2,6 @@
 where the licence marker lives, no session bus at all, and an XEmbed-only
 tray (Debian's trayer) with or without a bus."""
 import contextlib
-import glob
 import os
 import shutil
 import signal
@@ -12,7 +11,7 @@ import unittest
 
 from harness import TITLE, Desktop, Launcher, TrayHost, default_binary, keyboard_grabbed, selection_owned, wait_for
 from test_gate_and_close import BACKGROUND, BOX, main_view_drawn
-from test_tray import FOLDER_PATTERN, hide_through_close_dialog
+from test_tray import hide_through_close_dialog
 
 # The window comes up within seconds whatever the session bus does (a loaded
 # machine included); without a limit on the wait for the bus it took minutes.
@@ -41,11 +40,6 @@ def command_of(pid):
             return f.read().replace(b"\0", b" ").decode(errors="replace").strip()
     except OSError:
         return "(gone)"
-
-
-def tray_folders(desktop):
-    return [f for base in (desktop.env["XDG_RUNTIME_DIR"], desktop.env["TMPDIR"])
-            for f in glob.glob(os.path.join(base, FOLDER_PATTERN))]
 
 
 def start_without_bus(desktop, address=None):
@@ -139,10 +133,10 @@ class HostileHostTest(unittest.TestCase):
                 gate = launcher.capture_until(lambda shot: shot.pixel(290, 80) == BOX)
                 self.assertEqual(gate.pixel(5, 5), BACKGROUND)
                 self.assertEqual(gate.pixel(290, 80), BOX)
-                self.assertEqual(len(tray_folders(desktop)), 1)
+                self.assertEqual(len(desktop.tray_folders()), 1)
                 launcher.request_close()
                 self.assertEqual(launcher.wait_exit(10), 0, launcher.stderr())
-                self.assertEqual(tray_folders(desktop), [])
+                self.assertEqual(desktop.tray_folders(), [])
                 self.assertTrue(os.path.isdir(desktop.marker_path))
 
     def test_without_a_bus_address_nothing_outlives_the_launcher(self):
@@ -160,7 +154,7 @@ class HostileHostTest(unittest.TestCase):
                 left = processes_with_home(home) - before
                 self.assertEqual([command_of(pid) for pid in left], [])
                 self.assertFalse(os.path.exists(os.path.join(home, ".dbus")))
-                self.assertEqual(tray_folders(desktop), [])
+                self.assertEqual(desktop.tray_folders(), [])
 
     def test_a_bus_that_never_answers_does_not_hold_the_window_back(self):
         # A socket that takes connections and says nothing, and a bus daemon

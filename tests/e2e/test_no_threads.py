@@ -24,6 +24,18 @@ class NoThreadsTest(unittest.TestCase):
             self.assertEqual(launcher.wait_exit(), 0)
             self.assertEqual(launcher.stderr(), "")
 
+    def test_without_any_thread_of_its_own_it_runs_without_the_update_check(self):
+        # Not one of the program's threads starts (the decoder's, the fonts',
+        # the update check's, GLib's); only the GL driver's can.
+        refused = {"LD_PRELOAD": NO_THREADS, "ORVANE_THREADS_ONLY_FROM": "/dri/,libgallium,libLLVM"}
+        with Desktop() as desktop, desktop.start(extra_env=refused) as launcher:
+            launcher.wait_window()
+            shot = launcher.capture_until(lambda shot: shot.pixel(640, 30) == (11, 11, 15))
+            self.assertEqual(shot.pixel(640, 30), (11, 11, 15), "the licence gate is not drawn")
+            launcher.request_close()
+            self.assertEqual(launcher.wait_exit(), 0)
+            self.assertEqual(launcher.stderr(), "")
+
     def test_without_threads_for_the_toolkit_it_runs_without_a_tray(self):
         # GLib ends the process when it cannot start its own threads
         # ('gmain'): the tray is not tried then. Only the program's own
@@ -35,7 +47,11 @@ class NoThreadsTest(unittest.TestCase):
                 launcher.wait_window()
                 shot = launcher.capture_until(lambda shot: shot.pixel(640, 30) == (11, 11, 15))
                 self.assertEqual(shot.pixel(640, 30), (11, 11, 15), "the licence gate is not drawn")
-                status, _, _ = host.run("item", timeout=1.0)
+                # The tray is made, or not, before the window appears, and
+                # an item's icon file is written before the item is: no
+                # file now, no item ever.
+                self.assertEqual(desktop.tray_folders(), [])
+                status, _, _ = host.run("item", timeout=0)
                 self.assertEqual(status, 1, "an item registered")
                 launcher.request_close()
                 self.assertEqual(launcher.wait_exit(), 0)

@@ -8,10 +8,9 @@ import signal
 import shutil
 import stat
 import subprocess
-import time
 import unittest
 
-from harness import Desktop, TrayHost, wait_for
+from harness import FRAME_TIMEOUT, Desktop, TrayHost, wait_for
 
 OPEN_LABEL = "Ouvrir Orvane Studio Launcher"
 QUIT_LABEL = "Quitter"
@@ -20,8 +19,6 @@ FOLDER_PATTERN = "orvane-tray-*"
 
 # A menu click must bring the window back within 250 ms; the rest is room
 # for a loaded machine and for the polling itself.
-SHOW_DEADLINE = 2.0  # typically ~50 ms; slack for a loaded CI machine
-
 
 def shared_tmp_folders():
     return set(glob.glob(os.path.join("/tmp", FOLDER_PATTERN)))
@@ -46,10 +43,10 @@ def hide_through_close_dialog(test, launcher):
     test.assertTrue(launcher.running())
 
 
-def seconds_until_shown(launcher, limit=5.0):
-    start = time.monotonic()
-    shown = wait_for(lambda: launcher.is_viewable() and launcher.is_focused(), limit, 0.01)
-    return time.monotonic() - start if shown else None
+def shown_and_focused(launcher):
+    """Waits for the window to be shown with the focus. How soon is the
+    tray benchmark's figure (bench/), not a test's."""
+    return wait_for(lambda: launcher.is_viewable() and launcher.is_focused(), FRAME_TIMEOUT, 0.01)
 
 
 def fallback_icon_window(desktop):
@@ -74,10 +71,7 @@ class TrayTest(unittest.TestCase):
         shared /tmp may hold folders of launchers that are not the test's
         (another session's, one killed outright elsewhere): only those that
         appeared since the test began count."""
-        found = []
-        for base in (desktop.env["XDG_RUNTIME_DIR"], desktop.env["TMPDIR"]):
-            found += glob.glob(os.path.join(base, FOLDER_PATTERN))
-        return found + sorted(shared_tmp_folders() - self.shared_before)
+        return desktop.tray_folders() + sorted(shared_tmp_folders() - self.shared_before)
 
     def assert_silent(self, launcher):
         self.assertEqual(launcher.stdout(), "")
@@ -120,9 +114,7 @@ class TrayTest(unittest.TestCase):
                     with self.subTest(label=label):
                         hide_through_close_dialog(self, launcher)
                         host.click(label)
-                        elapsed = seconds_until_shown(launcher)
-                        self.assertIsNotNone(elapsed, "the window did not come back")
-                        self.assertLess(elapsed, SHOW_DEADLINE)
+                        self.assertTrue(shown_and_focused(launcher), "the window did not come back")
 
                 host.click(QUIT_LABEL)
                 self.assertEqual(launcher.wait_exit(10), 0)
@@ -203,9 +195,12 @@ class TrayTest(unittest.TestCase):
             for name, extra_env in cases:
                 with self.subTest(name), desktop.start(extra_env=extra_env) as launcher:
                     launcher.wait_window()
-                    status, _, _ = host.run("item", timeout=1.0)
-                    self.assertEqual(status, 1, "an item registered")
+                    # The tray is made, or not, before the window appears,
+                    # and an item's icon file is written before the item is:
+                    # no file now, no item ever.
                     self.assertEqual(self.private_folders(desktop), [])
+                    status, _, _ = host.run("item", timeout=0)
+                    self.assertEqual(status, 1, "an item registered")
                     # The close confirmation still works without a tray.
                     launcher.request_close()
                     shot = launcher.capture_until(lambda shot: shot.pixel(752, 410) == (200, 60, 60), 5.0)

@@ -7,7 +7,7 @@ import unittest
 from harness import Desktop, TrayHost, wait_for
 from test_hostile_host import Trayer, launcher_windows, start_without_bus
 from test_tray import OPEN_LABEL, fallback_icon_window
-from test_window_manager import MINIMISE_AT, iconified, listed
+from test_window_manager import MINIMISE_AT, iconified, listed, reference_window
 
 
 def minimise(launcher):
@@ -109,6 +109,35 @@ class TrayHostsTest(unittest.TestCase):
                     self.assertTrue(wait_for(launcher.is_viewable, 5), "the window stays hidden")
                     self.assertTrue(listed(desktop, launcher.window))
                     self.assert_silent(launcher)
+
+    def test_a_window_that_comes_back_on_its_own_leaves_the_focus_where_it_is(self):
+        # The user works in another window while the launcher is hidden; the
+        # host goes away and the launcher comes back, behind the keyboard
+        # focus. Shown from the tray menu again later, it takes the focus.
+        with Desktop(dbus=True) as desktop, TrayHost(desktop) as host:
+            desktop.write_marker()
+            with desktop.start() as launcher:
+                launcher.wait_window()
+                self.assertTrue(host.wait_event("registered"))
+                self.assertEqual(minimise_and_see(self, desktop, launcher), "hidden")
+                with reference_window(desktop, 400, 300) as other:
+                    active = lambda: desktop.x("xdotool", "getactivewindow", check=False).strip()
+                    self.assertTrue(wait_for(lambda: active() == other, 5), "the other window has no focus")
+                    host.set_host(False)
+                    self.assertTrue(wait_for(launcher.is_viewable, 5), "the window stays hidden")
+                    desktop.wm_round_trip(launcher.window)
+                    self.assertEqual(active(), other)
+                    # Hidden again; shown from the menu over the other window.
+                    host.set_host(True)
+                    self.assertTrue(host.wait_event("registered"))
+                    desktop.x("wmctrl", "-i", "-a", launcher.window)
+                    self.assertEqual(minimise_and_see(self, desktop, launcher), "hidden")
+                    desktop.x("wmctrl", "-i", "-a", other)
+                    self.assertTrue(wait_for(lambda: active() == other, 5))
+                    host.click(OPEN_LABEL)
+                    self.assertTrue(wait_for(lambda: launcher.is_viewable() and active() == launcher.window, 5),
+                                    "shown from the menu, the window has no focus")
+                self.assert_silent(launcher)
 
     def test_xembed_trays_that_start_late_or_go_away(self):
         # With no bus the icon is an XEmbed one only: it docks into a tray

@@ -1,5 +1,6 @@
 """The window itself: title, size, the minimum size, and start-up failure."""
 import os
+import re
 import subprocess
 import unittest
 
@@ -20,6 +21,13 @@ class WindowTest(unittest.TestCase):
             self.assertEqual(launcher.geometry()[2:], (1500, 900))
             self.assertEqual(launcher.stdout(), "")
             self.assertEqual(launcher.stderr(), "")
+
+    def test_the_icon_comes_at_the_sizes_task_lists_use(self):
+        with Desktop() as desktop, desktop.start() as launcher:
+            launcher.wait_window()
+            listing = desktop.x("xprop", "-len", "1000000", "-id", launcher.window, "_NET_WM_ICON")
+            sizes = [(int(w), int(h)) for w, h in re.findall(r"Icon \((\d+) x (\d+)\)", listing)]
+            self.assertEqual(sizes, [(s, s) for s in (16, 24, 32, 48, 64, 128, 256)])
 
     def test_without_a_display_it_says_why_and_exits_1(self):
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": "/nonexistent"}

@@ -502,17 +502,19 @@ TEST_F(VersionServiceTest, SpawnedCheckDeliversOneMessage) {
   const std::string newer = new_id();
   script(newer, {{"body_hex", hex(kNewerBody)}});
   auto receiver = spawn_check(config_for(newer));
-  auto message = wait_for_message(receiver);
+  ASSERT_TRUE(receiver.has_value());
+  auto message = wait_for_message(*receiver);
   ASSERT_TRUE(message.has_value());
   ASSERT_TRUE(std::holds_alternative<UpdateAvailable>(*message));
   EXPECT_EQ(std::get<UpdateAvailable>(*message).info, kNewerInfo);
-  EXPECT_FALSE(receiver.try_receive().has_value());
+  EXPECT_FALSE(receiver->try_receive().has_value());
 
   for (const int status : {200, 500}) {
     const std::string id = new_id();
     script(id, {{"status", status}, {"body_hex", hex(R"(["0.0.1","u"])")}});
     auto other = spawn_check(config_for(id));
-    message = wait_for_message(other);
+    ASSERT_TRUE(other.has_value());
+    message = wait_for_message(*other);
     ASSERT_TRUE(message.has_value());
     EXPECT_TRUE(std::holds_alternative<NoUpdate>(*message)) << status;
   }

@@ -11,6 +11,7 @@
 
 #include "app/launcher_app.h"
 #include "dialogs/close_confirm.h"
+#include "platform/nav_keys.h"
 #include "shell/frame_description.h"
 #include "support/ui_fixture.h"
 
@@ -86,27 +87,13 @@ class AppFixture {
     ui.click(at, [this] { update(*app, platform); });
     platform.end_frame();
   }
-  // A key as the platform reports it (the table of keys is the platform's,
-  // tested on its own): its command is taken by the next frame, and what it
-  // changed is drawn by the one after.
-  void press(ImGuiKey key, bool shift = false) {
-    describer().post_nav(command_for(key, shift));
+  // A key through the platform's own table of keys: its command is taken
+  // by the next frame, and what it changed is drawn by the one after.
+  void press(SDL_Scancode key, Uint16 modifiers = KMOD_NONE) {
+    const std::optional<NavCommand> command = nav_command_for_key(key, modifiers);
+    ASSERT_TRUE(command.has_value()) << "scancode " << key << " moves no focus";
+    describer().post_nav(*command);
     frames(2);
-  }
-  static NavCommand command_for(ImGuiKey key, bool shift) {
-    switch (key) {
-      case ImGuiKey_Tab: return shift ? NavCommand::Previous : NavCommand::Next;
-      case ImGuiKey_UpArrow: return NavCommand::Up;
-      case ImGuiKey_DownArrow: return NavCommand::Down;
-      case ImGuiKey_LeftArrow: return NavCommand::Left;
-      case ImGuiKey_RightArrow: return NavCommand::Right;
-      case ImGuiKey_Escape: return NavCommand::Cancel;
-      case ImGuiKey_PageUp: return NavCommand::PageUp;
-      case ImGuiKey_PageDown: return NavCommand::PageDown;
-      case ImGuiKey_Home: return NavCommand::Home;
-      case ImGuiKey_End: return NavCommand::End;
-      default: return NavCommand::Activate;  // Enter, Space
-    }
   }
   void wheel(float notches) {
     ui.wheel(notches, [this] { update(*app, platform); });

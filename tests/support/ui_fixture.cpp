@@ -10,6 +10,7 @@
 
 #include "shell/fonts.h"
 #include "shell/paint.h"
+#include "shell/style.h"
 
 namespace orvane::testing {
 
@@ -48,13 +49,9 @@ UiHarness::UiHarness(ImVec2 display, float scale) : display_(display), scale_(sc
   ImFontAtlas& atlas = shared_atlas(scale);
   ctx_ = ImGui::CreateContext(&atlas);
   ImGui::SetCurrentContext(ctx_);
-  ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;
-  io.LogFilename = nullptr;
-  use_fonts(io, scale);
+  prepare_context();
+  use_fonts(ImGui::GetIO(), scale);
   describer().reset();  // the program's one describer starts afresh for each test
-  ImGui::StyleColorsDark();
-  ImGui::GetStyle().ItemSpacing = ImVec2(8.0f, 3.0f);
   set_text_listener([this](const ShownText& t) {
     texts_.push_back(Text{std::string(t.text), t.pos, t.size, t.colour});
   });

@@ -49,6 +49,71 @@ class DialogTest : public ::testing::Test {
   void TearDown() override { clear_menu_events(); }
 };
 
+// ------------------------------------------------------ both dialogs' boxes
+
+// Both dialogs at several window sizes: the box where the layout puts it,
+// its contents 24 px inside, two buttons 44 px high at the bottom, 16 px
+// apart and 16 px under the contents, each drawn there, and the 1 px outline
+// hugging the box from outside. The gate's box is 720 px wide at most and
+// keeps 70 px above and below; the close question's is 480 x 220, centred.
+TEST_F(DialogTest, BoxesContentsAndButtonsFollowTheWindow) {
+  enum class Dialog { Gate, CloseQuestion };
+  struct Case {
+    Dialog dialog;
+    ImVec2 display;
+    ImVec2 box_min, box_max;
+  };
+  const Case cases[] = {
+      {Dialog::Gate, {1280, 720}, {280, 70}, {1000, 650}},
+      {Dialog::Gate, {500, 720}, {70, 70}, {430, 650}},
+      {Dialog::Gate, {1000, 600}, {200, 70}, {800, 530}},
+      {Dialog::Gate, {2000, 900}, {640, 70}, {1360, 830}},
+      {Dialog::CloseQuestion, {1280, 720}, {400, 250}, {880, 470}},
+      {Dialog::CloseQuestion, {600, 720}, {140, 250}, {460, 470}},
+      {Dialog::CloseQuestion, {800, 600}, {200, 190}, {600, 410}},
+      {Dialog::CloseQuestion, {960, 720}, {240, 250}, {720, 470}},
+      {Dialog::CloseQuestion, {2000, 1000}, {760, 390}, {1240, 610}},
+      {Dialog::CloseQuestion, {1280, 200}, {400, -10}, {880, 210}},  // taller than the window
+  };
+  for (const Case& c : cases) {
+    const bool gate = c.dialog == Dialog::Gate;
+    SCOPED_TRACE(std::string(gate ? "the gate in " : "the close question in ") + describe(ImVec2(0, 0), c.display));
+    const ImVec2 content_min(c.box_min.x + 24, c.box_min.y + 24);
+    const ImVec2 content_max(c.box_max.x - 24, c.box_max.y - 24 - 44 - 16);
+    const float middle = (c.box_min.x + c.box_max.x) / 2;
+    const ImVec2 left_min(content_min.x, c.box_max.y - 68), left_max(middle - 8, c.box_max.y - 24);
+    const ImVec2 right_min(middle + 8, c.box_max.y - 68), right_max(content_max.x, c.box_max.y - 24);
+
+    const DialogLayout g =
+        gate ? eula_gate_layout(ImVec2(0, 0), c.display).dialog : close_confirm_layout(ImVec2(0, 0), c.display);
+    EXPECT_EQ(describe(g.box_min, g.box_max), describe(c.box_min, c.box_max));
+    EXPECT_EQ(describe(g.content_min, g.content_max), describe(content_min, content_max));
+    EXPECT_EQ(describe(g.left_min, g.left_max), describe(left_min, left_max));
+    EXPECT_EQ(describe(g.right_min, g.right_max), describe(right_min, right_max));
+
+    AppFixture f(!gate, c.display);
+    if (gate)
+      f.frame();
+    else
+      f.request_close();
+    EXPECT_TRUE(drawn(f.ui, kBoxFill, c.box_min, c.box_max));
+    EXPECT_TRUE(drawn(f.ui, kGreyButton, left_min, left_max));
+    EXPECT_TRUE(drawn(f.ui, gate ? kAcceptOff : kQuitFill, right_min, right_max));
+    bool outline = false;
+    for (const Shape& s : f.ui.shapes_of(kBoxOutline))
+      outline |= s.min.x < c.box_min.x && s.min.x >= c.box_min.x - 2.5f && s.min.y < c.box_min.y &&
+                 s.min.y >= c.box_min.y - 2.5f && s.max.x > c.box_max.x && s.max.x <= c.box_max.x + 2.5f &&
+                 s.max.y > c.box_max.y && s.max.y <= c.box_max.y + 2.5f;
+    EXPECT_TRUE(outline) << "no outline around the box";
+    if (gate) {
+      // The language selector's French flag, at the window's top right.
+      EXPECT_TRUE(near(eula_gate_layout(ImVec2(0, 0), c.display).selector_at.x, c.display.x - 56));
+      EXPECT_TRUE(drawn(f.ui, IM_COL32(0, 40, 130, 255), ImVec2(c.display.x - 56, 0), ImVec2(c.display.x - 44, 24)));
+      EXPECT_TRUE(drawn(f.ui, IM_COL32(210, 20, 45, 255), ImVec2(c.display.x - 32, 0), ImVec2(c.display.x - 20, 24)));
+    }
+  }
+}
+
 // ---------------------------------------------------------------- the gate
 
 class EulaGate : public DialogTest {
@@ -90,33 +155,6 @@ class EulaGate : public DialogTest {
   }
 };
 
-TEST_F(EulaGate, GeometryAt1280x720) {
-  AppFixture f(false);
-  f.frame();
-  const EulaGateLayout l = eula_gate_layout(ImVec2(0, 0), ImVec2(1280, 720));
-  const DialogLayout& g = l.dialog;
-  EXPECT_TRUE(near(g.content_min.x, 304) && near(g.content_min.y, 94)) << describe(g.content_min, g.content_max);
-  EXPECT_TRUE(near(g.content_max.x, 976) && near(g.content_max.y, 566)) << describe(g.content_min, g.content_max);
-  EXPECT_TRUE(near(l.selector_at.x, 1224) && near(l.selector_at.y, 0));
-
-  EXPECT_TRUE(drawn(f.ui, kBoxFill, ImVec2(280, 70), ImVec2(1000, 650)));
-  EXPECT_TRUE(drawn(f.ui, kGreyButton, ImVec2(304, 582), ImVec2(632, 626)));
-  EXPECT_TRUE(drawn(f.ui, kAcceptOff, ImVec2(648, 582), ImVec2(976, 626)));
-
-  // The 1 px outline hugs the box from outside.
-  const auto outline = f.ui.shapes_of(kBoxOutline);
-  ASSERT_FALSE(outline.empty());
-  bool found = false;
-  for (const Shape& s : outline)
-    found |= s.min.x < 280 && s.min.x >= 277.5f && s.min.y < 70 && s.min.y >= 67.5f && s.max.x > 1000 &&
-             s.max.x <= 1002.5f && s.max.y > 650 && s.max.y <= 652.5f;
-  EXPECT_TRUE(found);
-
-  // The French flag of the selector spans x 1224..1260 and y 0..24.
-  EXPECT_TRUE(drawn(f.ui, IM_COL32(0, 40, 130, 255), ImVec2(1224, 0), ImVec2(1236, 24)));
-  EXPECT_TRUE(drawn(f.ui, IM_COL32(210, 20, 45, 255), ImVec2(1248, 0), ImVec2(1260, 24)));
-}
-
 TEST_F(EulaGate, TextsAndScrollArea) {
   AppFixture f(false);
   f.frame();
@@ -152,26 +190,6 @@ TEST_F(EulaGate, TextsAndScrollArea) {
   EXPECT_EQ(decline->colour, IM_COL32(220, 220, 220, 255));
   EXPECT_EQ(accept->size, 15.0f);
   EXPECT_EQ(accept->colour, IM_COL32(0, 0, 0, 140));
-}
-
-TEST_F(EulaGate, BoxSizeFollowsTheWindow) {
-  struct Case {
-    ImVec2 display;
-    float box_width;
-  };
-  for (const Case c : {Case{{500, 720}, 360}, Case{{1000, 600}, 600}, Case{{2000, 900}, 720}, Case{{1280, 720}, 720}}) {
-    SCOPED_TRACE(describe(ImVec2(0, 0), c.display));
-    const float x = (c.display.x - c.box_width) / 2;
-    const ImVec2 box_min(x, 70), box_max(x + c.box_width, c.display.y - 70);
-    const DialogLayout g = eula_gate_layout(ImVec2(0, 0), c.display).dialog;
-    EXPECT_TRUE(near(g.box_min.x, box_min.x) && near(g.box_min.y, box_min.y) && near(g.box_max.x, box_max.x) &&
-                near(g.box_max.y, box_max.y))
-        << describe(g.box_min, g.box_max);
-    AppFixture f(false, c.display);
-    f.frame();
-    EXPECT_TRUE(drawn(f.ui, kBoxFill, box_min, box_max));
-    EXPECT_TRUE(drawn(f.ui, IM_COL32(0, 40, 130, 255), ImVec2(c.display.x - 56, 0), ImVec2(c.display.x - 44, 24)));
-  }
 }
 
 TEST_F(EulaGate, AcceptIsInertUntilTheEndThenStaysUsable) {
@@ -324,18 +342,9 @@ class CloseConfirm : public DialogTest {
   static DialogLayout layout() { return close_confirm_layout(ImVec2(0, 0), ImVec2(1280, 720)); }
 };
 
-TEST_F(CloseConfirm, GeometryAt1280x720) {
+TEST_F(CloseConfirm, TitleQuestionAndAnswers) {
   AppFixture f(true);
   f.request_close();
-  const DialogLayout g = layout();
-  EXPECT_TRUE(near(g.content_min.x, 424) && near(g.content_min.y, 274) && near(g.content_max.x, 856) &&
-              near(g.content_max.y, 386))
-      << describe(g.content_min, g.content_max);
-  EXPECT_TRUE(drawn(f.ui, kBoxFill, ImVec2(400, 250), ImVec2(880, 470)));
-  EXPECT_TRUE(drawn(f.ui, kGreyButton, ImVec2(424, 402), ImVec2(632, 446)));
-  EXPECT_TRUE(drawn(f.ui, kQuitFill, ImVec2(648, 402), ImVec2(856, 446)));
-  EXPECT_FALSE(f.ui.shapes_of(kBoxOutline).empty());
-
   const TextSet texts = build_text_set(Language::French);
   const auto title = f.ui.find_text(std::string(texts.close_title));
   const auto question = f.ui.find_text(std::string(texts.close_question));
@@ -357,26 +366,6 @@ TEST_F(CloseConfirm, GeometryAt1280x720) {
   EXPECT_LE(wrapped.x, 432.0f);
   EXPECT_GT(wrapped.y, 13.0f * 1.5f);
   for (const Shape& s : f.ui.shapes_of(IM_COL32(190, 190, 190, 255))) EXPECT_LE(s.max.x, 856.5f);
-}
-
-TEST_F(CloseConfirm, BoxSizeFollowsTheWindow) {
-  struct Case {
-    ImVec2 display;
-    ImVec2 box_min, box_max;
-  };
-  for (const Case c : {Case{{600, 720}, {140, 250}, {460, 470}}, Case{{800, 600}, {200, 190}, {600, 410}},
-                       Case{{960, 720}, {240, 250}, {720, 470}}, Case{{2000, 1000}, {760, 390}, {1240, 610}},
-                       Case{{1280, 200}, {400, -10}, {880, 210}}}) {
-    SCOPED_TRACE(describe(ImVec2(0, 0), c.display));
-    const DialogLayout g = close_confirm_layout(ImVec2(0, 0), c.display);
-    EXPECT_TRUE(near(g.box_min.x, c.box_min.x) && near(g.box_min.y, c.box_min.y) && near(g.box_max.x, c.box_max.x) &&
-                near(g.box_max.y, c.box_max.y))
-        << describe(g.box_min, g.box_max);
-    EXPECT_TRUE(near(g.left_max.y - g.left_min.y, 44) && near(g.left_min.y, c.box_max.y - 68));
-    AppFixture f(true, c.display);
-    f.request_close();
-    EXPECT_TRUE(drawn(f.ui, kBoxFill, c.box_min, c.box_max));
-  }
 }
 
 TEST_F(CloseConfirm, MinimiseLightsUpUnderThePointerAndHidesTheWindow) {

@@ -2,7 +2,9 @@
 // (roles, names, states), the focus order of the keyboard, the focus ring,
 // and clicks that come from elsewhere than the pointer.
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "dialogs/close_confirm.h"
@@ -171,12 +173,13 @@ TEST_F(Described, CloseQuestionHasItsTwoAnswers) {
   AppFixture f(true);
   describer().set_reader_attached(true);
   f.request_close();
-  EXPECT_TRUE(
-      describes(describer().last_frame(), {{Role::Dialog, "Fermer la fenêtre"},
-                                           {Role::Heading, "Fermer la fenêtre"},
-                                           {Role::Label, std::string(build_text_set(Language::French).close_question)},
-                                           {Role::PushButton, "Réduire dans la zone de notification", kButton},
-                                           {Role::PushButton, "Quitter complètement", kButton}}));
+  EXPECT_TRUE(describes(describer().last_frame(), {{Role::Dialog, "Fermer la fenêtre"},
+                                                   {Role::Heading, "Fermer la fenêtre"},
+                                                   {Role::Label,
+                                                    "Voulez-vous quitter complètement le launcher (et les jeux lancés "
+                                                    "depuis celui-ci), ou le réduire dans la zone de notification ?"},
+                                                   {Role::PushButton, "Réduire dans la zone de notification", kButton},
+                                                   {Role::PushButton, "Quitter complètement", kButton}}));
   EXPECT_EQ(count_role(describer().last_frame(), Role::PushButton), 2);
 }
 
@@ -243,12 +246,75 @@ TEST_F(Described, EveryShownTextIsDescribed) {
   }
 }
 
+// A widget the pointer can hit but the description lacks would be clickable
+// with the mouse and missing for the keyboard, a controller and a screen
+// reader, whatever call made it (a button, a menu item, a combo, a helper of
+// ours around one). The pointer sweeps each screen; wherever the toolkit
+// takes it for a widget, that widget must be described (a scroll pane's own
+// scroll bar is part of the pane).
+constexpr float kSweepStep = 8.0f;  // finer than the smallest control
+
+std::vector<std::string> undescribed_under_pointer(AppFixture& f, const std::string& screen) {
+  std::vector<std::string> found;
+  std::vector<ImGuiID> seen;
+  const ImGuiContext& g = *f.ui.context();
+  for (float y = kSweepStep / 2; y < 720.0f; y += kSweepStep) {
+    for (float x = kSweepStep / 2; x < 1280.0f; x += kSweepStep) {
+      f.ui.move_to(ImVec2(x, y));
+      f.frame();
+      const ImGuiID id = g.HoveredId;
+      if (id == 0 || std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
+      seen.push_back(id);
+      if (describer().last_frame().find(id)) continue;
+      if (g.HoveredWindow && (id == ImGui::GetWindowScrollbarID(g.HoveredWindow, ImGuiAxis_Y) ||
+                              id == ImGui::GetWindowScrollbarID(g.HoveredWindow, ImGuiAxis_X)))
+        continue;
+      found.push_back(screen + ": a widget at (" + std::to_string(int(x)) + ", " + std::to_string(int(y)) + ") in " +
+                      (g.HoveredWindow ? g.HoveredWindow->Name : "no window"));
+    }
+  }
+  return found;
+}
+
+TEST_F(Described, EveryWidgetThePointerCanHitIsDescribed) {
+  std::vector<std::string> found;
+  auto sweep = [&](AppFixture& f, const std::string& screen) {
+    for (std::string& where : undescribed_under_pointer(f, screen)) found.push_back(std::move(where));
+  };
+  for (const bool accepted : {false, true}) {
+    const std::string screen = accepted ? "main view" : "gate";
+    {
+      AppFixture f(accepted);
+      describer().set_reader_attached(true);
+      if (accepted) f.sender->send(UpdateAvailable{{"2.0.0", "https://example.com/get"}});
+      f.frame();
+      sweep(f, screen);
+    }
+    {
+      AppFixture f(accepted);
+      describer().set_reader_attached(true);
+      f.frame();
+      f.click(ImVec2(1250, 32));  // the flag
+      f.frame();
+      sweep(f, screen + ", language pop-up");
+    }
+    {
+      AppFixture f(accepted);
+      describer().set_reader_attached(true);
+      f.frame();
+      f.request_close();
+      sweep(f, screen + ", close question");
+    }
+  }
+  EXPECT_EQ(found, std::vector<std::string>{});
+}
+
 // ---- Keyboard ------------------------------------------------------------------
 
 std::vector<std::string> tab_through(AppFixture& f, int n, bool shift = false) {
   std::vector<std::string> seen;
   for (int i = 0; i < n; ++i) {
-    f.press(ImGuiKey_Tab, shift);
+    f.press(SDL_SCANCODE_TAB, shift ? KMOD_LSHIFT : KMOD_NONE);
     seen.push_back(focused_name());
   }
   return seen;
@@ -278,8 +344,8 @@ TEST_F(Described, FocusIsKeptWithoutAReaderAndNamesAreLeftOut) {
   AppFixture f(false);
   describer().set_reader_attached(false);
   f.frame();
-  f.press(ImGuiKey_Tab);
-  f.press(ImGuiKey_Tab);
+  f.press(SDL_SCANCODE_TAB);
+  f.press(SDL_SCANCODE_TAB);
   const FrameDescription& frame = describer().last_frame();
   // Only the frame, the dialog and the four focusable widgets are kept, with no text.
   EXPECT_EQ(frame.widgets().size(), 6u);
@@ -292,9 +358,9 @@ TEST_F(Described, KeyboardReadsTheAgreementToItsEndAndAccepts) {
   AppFixture f(false);
   describer().set_reader_attached(true);
   f.frame();
-  f.press(ImGuiKey_Tab);
-  f.press(ImGuiKey_Tab);        // the agreement
-  f.press(ImGuiKey_DownArrow);  // a line further: still in the agreement
+  f.press(SDL_SCANCODE_TAB);
+  f.press(SDL_SCANCODE_TAB);   // the agreement
+  f.press(SDL_SCANCODE_DOWN);  // a line further: still in the agreement
   f.frame();
   EXPECT_FALSE(f.app->eula_scrolled_to_end);
   EXPECT_EQ(focused_name(), "Contrat de licence utilisateur final");
@@ -302,22 +368,22 @@ TEST_F(Described, KeyboardReadsTheAgreementToItsEndAndAccepts) {
       find(describer().last_frame(), Role::Document, "Contrat de licence utilisateur final");
   EXPECT_GT(agreement->scroll_y, 0.0f);
   const float line = agreement->scroll_y;
-  f.press(ImGuiKey_PageDown);
+  f.press(SDL_SCANCODE_PAGEDOWN);
   f.frame();
   agreement = find(describer().last_frame(), Role::Document, "Contrat de licence utilisateur final");
   EXPECT_GT(agreement->scroll_y, line + 100.0f);
-  f.press(ImGuiKey_Home);
+  f.press(SDL_SCANCODE_HOME);
   f.frame();
   EXPECT_EQ(find(describer().last_frame(), Role::Document, "Contrat de licence utilisateur final")->scroll_y, 0.0f);
-  f.press(ImGuiKey_End);
+  f.press(SDL_SCANCODE_END);
   f.frame();
   EXPECT_TRUE(f.app->eula_scrolled_to_end);
   // Down at the end of the agreement goes on to the buttons; Right to accept.
-  f.press(ImGuiKey_DownArrow);
+  f.press(SDL_SCANCODE_DOWN);
   EXPECT_EQ(focused_name(), "Je refuse et quitte");
-  f.press(ImGuiKey_RightArrow);
+  f.press(SDL_SCANCODE_RIGHT);
   EXPECT_EQ(focused_name(), "J'accepte");
-  f.press(ImGuiKey_Enter);
+  f.press(SDL_SCANCODE_RETURN);
   EXPECT_TRUE(f.app->eula_is_accepted);
   // The main view takes the focus on its first widget.
   f.frame();
@@ -330,7 +396,7 @@ TEST_F(Described, DisabledAcceptIgnoresEnterAndPostedClicks) {
   f.frame();
   tab_through(f, 4);
   ASSERT_EQ(focused_name(), "J'accepte");
-  f.press(ImGuiKey_Space);
+  f.press(SDL_SCANCODE_SPACE);
   describer().post_click(id_of(Role::PushButton, "J'accepte"));
   f.frame();
   EXPECT_FALSE(f.app->eula_is_accepted);
@@ -342,14 +408,14 @@ TEST_F(Described, EscapeClosesTheLanguagePopUpAndTheFocusComesBack) {
   f.frame();
   tab_through(f, 2);
   ASSERT_EQ(focused_name(), "Français");
-  f.press(ImGuiKey_Enter);
+  f.press(SDL_SCANCODE_RETURN);
   EXPECT_TRUE(f.app->language_menu_open);
   f.frame();
   EXPECT_EQ(focused_name(), "Français");  // the checked row
   EXPECT_EQ(describer().last_frame().find(describer().last_frame().focused)->role, Role::MenuItem);
   // Tab stays inside the pop-up.
   EXPECT_EQ(tab_through(f, 2), (std::vector<std::string>{"English", "Français"}));
-  f.press(ImGuiKey_Escape);
+  f.press(SDL_SCANCODE_ESCAPE);
   EXPECT_FALSE(f.app->language_menu_open);
   f.frame();
   EXPECT_EQ(focused_name(), "Français");
@@ -361,11 +427,11 @@ TEST_F(Described, ChoosingEnglishByKeyboardSwitchesNamesAndLocale) {
   describer().set_reader_attached(true);
   f.frame();
   tab_through(f, 2);
-  f.press(ImGuiKey_Space);
+  f.press(SDL_SCANCODE_SPACE);
   f.frame();
-  f.press(ImGuiKey_DownArrow);
+  f.press(SDL_SCANCODE_DOWN);
   EXPECT_EQ(focused_name(), "English");
-  f.press(ImGuiKey_Enter);
+  f.press(SDL_SCANCODE_RETURN);
   f.frame();
   EXPECT_EQ(f.app->language, Language::English);
   EXPECT_FALSE(f.app->language_menu_open);
@@ -378,12 +444,12 @@ TEST_F(Described, EscapeLeavesTheCloseQuestionOpen) {
   AppFixture f(true);
   describer().set_reader_attached(true);
   f.request_close();
-  f.press(ImGuiKey_Escape);
+  f.press(SDL_SCANCODE_ESCAPE);
   f.frame();
   EXPECT_TRUE(f.app->close_dialog_open);
   EXPECT_EQ(tab_through(f, 3), (std::vector<std::string>{"Réduire dans la zone de notification", "Quitter complètement",
                                                          "Réduire dans la zone de notification"}));
-  f.press(ImGuiKey_Enter);
+  f.press(SDL_SCANCODE_RETURN);
   EXPECT_FALSE(f.app->close_dialog_open);
   EXPECT_EQ(f.platform.commands.back(), "invisible");
 }
@@ -443,7 +509,7 @@ TEST_F(Described, ListenerSeesFocusChanges) {
                                                          now.widgets().size() == before.widgets().size());
   });
   f.frame();
-  f.press(ImGuiKey_Tab);
+  f.press(SDL_SCANCODE_TAB);
   ASSERT_EQ(changes.size(), 1u);
   EXPECT_EQ(changes[0].first, 0u);
   EXPECT_EQ(changes[0].second, id_of(Role::PushButton, "Français"));
@@ -461,9 +527,9 @@ TEST_F(Described, RingShowsOnlyForTheKeyboard) {
     return n;
   };
   EXPECT_EQ(rings(), 0);
-  f.press(ImGuiKey_Tab);
-  f.press(ImGuiKey_Tab);
-  f.press(ImGuiKey_Tab);  // decline
+  f.press(SDL_SCANCODE_TAB);
+  f.press(SDL_SCANCODE_TAB);
+  f.press(SDL_SCANCODE_TAB);  // decline
   ASSERT_EQ(rings(), 1);
   const DialogLayout g = eula_gate_layout(ImVec2(0, 0), ImVec2(1280, 720)).dialog;
   // 2 px from the button, 2 px wide, plus the stroke's 1 px fringe.
@@ -490,7 +556,7 @@ TEST_F(Described, RunThatDrawsNothingKeepsTheDescription) {
   AppFixture f(true);
   describer().set_reader_attached(true);
   f.frame();
-  f.press(ImGuiKey_Tab);
+  f.press(SDL_SCANCODE_TAB);
   ASSERT_EQ(focused_name(), "Se connecter");
   const std::size_t widgets = describer().last_frame().widgets().size();
   f.platform.draws = false;
@@ -498,7 +564,7 @@ TEST_F(Described, RunThatDrawsNothingKeepsTheDescription) {
   EXPECT_EQ(describer().last_frame().widgets().size(), widgets);
   EXPECT_EQ(focused_name(), "Se connecter");
   f.platform.draws = true;
-  f.press(ImGuiKey_Tab);
+  f.press(SDL_SCANCODE_TAB);
   EXPECT_EQ(focused_name(), "Français");
 }
 

@@ -2,6 +2,8 @@
 // card, read back from the draw lists of whole launcher frames.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "library/game_page.h"
 #include "library/requirements_card.h"
 #include "shell/paint.h"
@@ -287,15 +289,6 @@ TEST_F(LibraryView, BackgroundFillsThePageWithTheCrop) {
   }
 }
 
-TEST_F(LibraryView, BandColoursAndOpacities) {
-  EXPECT_EQ(gradient_band_colour(0), IM_COL32(16, 21, 28, 255));
-  EXPECT_EQ(gradient_band_colour(23), IM_COL32(28, 35, 47, 255));
-  EXPECT_EQ(darkening_band_alpha(14), 0u);
-  EXPECT_EQ(darkening_band_alpha(27), 89u);
-  EXPECT_EQ(darkening_band_alpha(39), 222u);
-  for (int i = 15; i < 40; ++i) EXPECT_GT(darkening_band_alpha(i), darkening_band_alpha(i - 1)) << i;
-}
-
 TEST_F(LibraryView, WithoutBackgroundTheGradientAndDarkeningBandsFillThePage) {
   AppFixture f(true);
   f.app->games[0].background_texture.reset();
@@ -318,12 +311,20 @@ TEST_F(LibraryView, WithoutBackgroundTheGradientAndDarkeningBandsFillThePage) {
         covered(colour, p.y0 + p.h() * static_cast<float>(i) / 24, p.y0 + p.h() * static_cast<float>(i + 1) / 24))
         << "gradient band " << i;
   }
+  // The lower 65 % darkens in bands of a fortieth, ever more opaque, up to
+  // 235 * (39/40 - 0.35)^1.4 / 0.65^1.4 at the bottom (the first, at 35 %,
+  // is clear).
+  unsigned before = 0;
   for (int i = 15; i < 40; ++i) {
     const float u = static_cast<float>(i) / 40;
-    EXPECT_TRUE(drawn(f.ui, IM_COL32(0, 0, 0, darkening_band_alpha(i)), ImVec2(p.x0, p.y0 + p.h() * u),
+    const auto alpha = static_cast<unsigned>(235.0f * std::pow((u - 0.35f) / 0.65f, 1.4f));
+    EXPECT_GT(alpha, before) << "darkening band " << i;
+    before = alpha;
+    EXPECT_TRUE(drawn(f.ui, IM_COL32(0, 0, 0, alpha), ImVec2(p.x0, p.y0 + p.h() * u),
                       ImVec2(p.x1, p.y0 + p.h() * (u + 0.025f)), "game_page"))
         << "darkening band " << i;
   }
+  EXPECT_EQ(before, 222u);
 }
 
 // ---------------------------------------------------------------- page parts

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "pictures/assets.h"
 #include "pictures/images.h"
@@ -12,20 +15,21 @@
 namespace orvane {
 namespace {
 
-TEST(Assets, HoldsTheElevenFilesSortedByteWise) {
-  const auto entries = Assets::entries();
-  const char* expected[] = {"branding/app_icon.ico",     "branding/app_icon.png",
-                            "branding/eu_ai_label.png",  "branding/logo.png",
-                            "branding/os_linux.png",     "branding/os_macos.png",
-                            "branding/os_windows.png",   "games/quillmarch/background.png",
-                            "games/quillmarch/icon.png", "legal/eula_en.txt",
-                            "legal/eula_fr.txt"};
-  ASSERT_EQ(entries.size(), std::size(expected));
-  for (size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(entries[i].path, expected[i]);
-  for (const auto& e : entries) {
+// The store holds every file of assets/ and nothing else, each found by its
+// path (the lookup relies on the table's order), with its time.
+TEST(Assets, HoldsEveryFileOfTheAssetsFolderEachFoundByItsPath) {
+  const std::filesystem::path folder = std::filesystem::path(ORVANE_SOURCE_DIR) / "assets";
+  std::set<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) files.insert(entry.path().lexically_relative(folder).generic_string());
+  std::set<std::string> held;
+  for (const auto& e : Assets::entries()) {
+    held.insert(std::string(e.path));
+    const AssetEntry* found = Assets::get(e.path);
+    EXPECT_TRUE(found && found->path == e.path) << e.path << " is held but not found";
     EXPECT_TRUE(e.last_modified.has_value()) << e.path;
-    EXPECT_FALSE(e.data.empty()) << e.path;
   }
+  EXPECT_EQ(held, files);
 }
 
 struct LookupCase {
@@ -114,6 +118,42 @@ TEST(Images, WhatIsNotAPictureGivesNothing) {
   const auto& logo = Assets::get("branding/logo.png")->data;
   EXPECT_FALSE(decode_image(logo.subspan(0, 100)));
   EXPECT_FALSE(decode_image({}));
+}
+
+TEST(Images, TheIconFileGivesEverySizeSmallestFirst) {
+  const std::vector<RgbaImage> sizes = load_icon_sizes(kAppIconSizesPath);
+  std::vector<std::uint32_t> sides;
+  for (const RgbaImage& size : sizes) {
+    EXPECT_EQ(size.height, size.width);
+    EXPECT_EQ(size.pixels.size(), std::size_t{4} * size.width * size.height);
+    sides.push_back(size.width);
+  }
+  EXPECT_EQ(sides, (std::vector<std::uint32_t>{16, 24, 32, 48, 64, 128, 256}));
+}
+
+TEST(Images, ADamagedIconFileGivesWhatItStillHolds) {
+  const auto file = Assets::get(kAppIconSizesPath)->data;
+  std::vector<std::uint8_t> bytes(file.begin(), file.end());
+  const auto sides = [](std::span<const std::uint8_t> b) {
+    std::vector<std::uint32_t> found;
+    for (const RgbaImage& size : decode_icon_sizes(b)) found.push_back(size.width);
+    return found;
+  };
+  // The directory claims more pictures than it holds: none at all.
+  std::vector<std::uint8_t> counted = bytes;
+  counted[4] = counted[5] = 0xff;
+  EXPECT_TRUE(sides(counted).empty());
+  // The first picture points past the end of the file: the others stay.
+  std::vector<std::uint8_t> pointing = bytes;
+  pointing[6 + 12 + 3] = 0x7f;
+  EXPECT_EQ(sides(pointing).size(), 6u);
+  // Cut anywhere before the pictures, or not an icon file at all.
+  EXPECT_TRUE(sides(std::span(bytes).subspan(0, 5)).empty());
+  EXPECT_TRUE(sides(std::span(bytes).subspan(0, 40)).empty());
+  EXPECT_TRUE(sides(Assets::get(kAppIconPath)->data).empty());
+  // Cut in the middle: the pictures wholly before the cut.
+  EXPECT_FALSE(sides(std::span(bytes).subspan(0, bytes.size() / 2)).empty());
+  EXPECT_LT(sides(std::span(bytes).subspan(0, bytes.size() / 2)).size(), 7u);
 }
 
 }  // namespace

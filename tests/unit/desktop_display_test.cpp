@@ -96,10 +96,95 @@ TEST(ScaleThatFits, LargestQuarterStepWhoseMinimumWindowFitsTheWorkArea) {
       {1.0f, {800, 600}, {}, 1.0f},
       // A room of unknown size leaves the desktop's scale.
       {2.0f, {0, 0}, openbox, 2.0f},
+      // Side and bottom borders may hang over the screen's own edges, never
+      // the title bar: a 200 % and a 300 % laptop get their full scale.
+      {2.0f, {2560, 1600, 0, 0, true, true, true}, openbox, 2.0f},
+      {3.0f, {3840, 2400, 0, 0, true, true, true}, openbox, 3.0f},
+      {2.0f, {2560, 1600}, openbox, 1.75f},                           // another monitor or a panel beyond
+      {2.0f, {2560, 1600, 0, 0, true, false, true}, openbox, 1.75f},  // one side only: 2561
+      {2.0f, {2560, 1450, 0, 0, true, true, true}, openbox, 1.75f},   // the title bar does not fit
   };
   for (const FitCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.desktop << "x in " << c.room.width << "x" << c.room.height);
     EXPECT_EQ(scale_that_fits(c.desktop, 1280, 720, c.room, c.frame), c.scale);
+  }
+}
+
+// Two monitors side by side (1600 x 1200 and 1920 x 1200), a panel along
+// the bottom of both (40 rows), as the work area says.
+const ScreenRect kLeft{0, 0, 1600, 1200};
+const ScreenRect kRight{1600, 0, 1920, 1200};
+const ScreenRect kBoth[] = {kLeft, kRight};
+const ScreenRect kScreen{0, 0, 3520, 1200};
+
+TEST(Monitors, TheWindowsMonitorAndItsRoom) {
+  // The pointer's monitor; the first when the pointer is on none.
+  EXPECT_EQ(monitor_at(kBoth, 100, 100, kScreen), kLeft);
+  EXPECT_EQ(monitor_at(kBoth, 1600, 1199, kScreen), kRight);
+  EXPECT_EQ(monitor_at(kBoth, 5000, 100, kScreen), kLeft);
+  EXPECT_EQ(monitor_at({}, 5000, 100, kScreen), kScreen);
+  // The monitor holding most of a window; the first when none holds any.
+  EXPECT_EQ(monitor_under(kBoth, {1000, 100, 1282, 742}, kScreen), kRight);
+  EXPECT_EQ(monitor_under(kBoth, {200, 100, 1282, 742}, kScreen), kLeft);
+  EXPECT_EQ(monitor_under(kBoth, {4000, 100, 10, 10}, kScreen), kLeft);
+  EXPECT_EQ(monitor_under({}, {200, 100, 10, 10}, kScreen), kScreen);
+
+  struct RoomCase {
+    ScreenRect monitor;
+    ScreenRect work_area;
+    int x, y, width, height;
+    bool open_left, open_right, open_bottom;
+  };
+  const RoomCase cases[] = {
+      // The work area spans both monitors: each room is its own monitor.
+      {kLeft, kScreen, 0, 0, 1600, 1200, true, false, true},
+      {kRight, kScreen, 1600, 0, 1920, 1200, false, true, true},
+      // A panel along the bottom: no border may hang over it.
+      {kLeft, {0, 0, 3520, 1160}, 0, 0, 1600, 1160, true, false, false},
+      // A panel on the left of the left monitor.
+      {kLeft, {48, 0, 3472, 1200}, 48, 0, 1552, 1200, false, false, true},
+      // A work area that leaves the monitor nothing: the whole monitor.
+      {kRight, {0, 0, 1600, 1200}, 1600, 0, 1920, 1200, false, true, true},
+  };
+  for (const RoomCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.monitor.x << " " << c.work_area.width << "x" << c.work_area.height);
+    const ScreenRoom room = room_on(c.monitor, kBoth, c.work_area);
+    EXPECT_EQ((ScreenRect{room.x, room.y, room.width, room.height}), (ScreenRect{c.x, c.y, c.width, c.height}));
+    EXPECT_EQ(room.open_left, c.open_left);
+    EXPECT_EQ(room.open_right, c.open_right);
+    EXPECT_EQ(room.open_bottom, c.open_bottom);
+  }
+  // One monitor above the other: the upper one's bottom edge is shared.
+  const ScreenRect stacked[] = {{0, 0, 1920, 1080}, {0, 1080, 1920, 1080}};
+  EXPECT_FALSE(room_on(stacked[0], stacked, {0, 0, 1920, 2160}).open_bottom);
+  EXPECT_TRUE(room_on(stacked[1], stacked, {0, 0, 1920, 2160}).open_bottom);
+}
+
+TEST(Monitors, AGrownWindowIsMovedBackIntoItsRoom) {
+  const FrameExtents openbox{1, 1, 20, 1};
+  const ScreenRoom full_hd{1920, 1080, 0, 0, true, true, true};
+  struct MoveCase {
+    ScreenRect frame;
+    ScreenRoom room;
+    int x, y;
+  };
+  const MoveCase cases[] = {
+      {{599, 300, 1602, 922}, full_hd, 318, 158},                         // grown from (600,320) at 1x to 1.25x
+      {{100, 50, 1602, 922}, full_hd, 100, 50},                           // still inside: stays
+      {{0, 0, 2562, 1462}, {2560, 1600, 0, 0, true, true, true}, -1, 0},  // 2x on 2560 x 1600
+      {{-30, -40, 1602, 922}, full_hd, 0, 0},                             // the title bar back on the screen
+      // On the right monitor, which the left one adjoins.
+      {{3000, 200, 1602, 922}, room_on(kRight, kBoth, kScreen), 1918, 200},
+      {{1500, 200, 1602, 922}, room_on(kRight, kBoth, kScreen), 1600, 200},
+      // Larger than the room: the title bar and the left side win.
+      {{500, 500, 2000, 1300}, {1920, 1040}, 0, 0},
+  };
+  for (const MoveCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.frame.x << "," << c.frame.y);
+    const ScreenRect moved = kept_inside(c.frame, c.room, openbox);
+    EXPECT_EQ(moved.x, c.x);
+    EXPECT_EQ(moved.y, c.y);
+    EXPECT_EQ(moved.width, c.frame.width);
   }
 }
 

@@ -177,6 +177,19 @@ TEST_F(SettingsTest, AnUnwritableConfigHomeIsSilentlyIgnored) {
   }
 }
 
+// The sanitizers' allocators reserve far more address space than the
+// child's memory limit below allows: under them the watchdog alone guards.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ORVANE_LIMITS_MEMORY 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ORVANE_LIMITS_MEMORY 0
+#endif
+#endif
+#ifndef ORVANE_LIMITS_MEMORY
+#define ORVANE_LIMITS_MEMORY 1
+#endif
+
 // Runs `work` in a child process and gives what it returned (0..255), or a
 // message when it did not return: a marker that blocks the launcher or eats
 // memory without end fails the test instead of hanging it.
@@ -185,7 +198,7 @@ std::variant<int, std::string> in_child(const std::function<int()>& work) {
   if (child < 0) return std::string("fork failed");
   if (child == 0) {
     alarm(10);  // the watchdog: blocked longer than this means a fault
-#ifndef __SANITIZE_ADDRESS__
+#if ORVANE_LIMITS_MEMORY
     const rlimit memory{1u << 30, 1u << 30};
     setrlimit(RLIMIT_AS, &memory);
 #endif

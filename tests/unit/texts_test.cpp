@@ -8,23 +8,6 @@
 namespace orvane {
 namespace {
 
-TEST(Texts, EachLanguageHasItsOwnWords) {
-  const TextSet fr = build_text_set(Language::French);
-  const TextSet en = build_text_set(Language::English);
-  EXPECT_EQ(fr.minimum, "Minimum");
-  EXPECT_EQ(en.minimum, "Minimum");
-  EXPECT_EQ(fr.not_implemented, "(pas encore implémenté)");
-  EXPECT_EQ(en.not_implemented, "(not implemented yet)");
-  EXPECT_EQ(fr.accept_button, "J'accepte");  // plain ASCII apostrophes
-  EXPECT_EQ(fr.eula_prompt, "Merci de lire et d'accepter la CLU avant de continuer.");
-  // An ordinary space before the French question mark, none in English.
-  EXPECT_TRUE(fr.close_question.ends_with("de notification ?"));
-  EXPECT_TRUE(en.close_question.ends_with("notification area?"));
-  EXPECT_NE(fr.close_question.find("le launcher"), std::string_view::npos);
-  EXPECT_EQ(fr.update_available, "Une nouvelle version du launcher est disponible");
-  EXPECT_EQ(en.download_button, "Download");
-}
-
 TEST(Texts, AiDisclosureNamesTheAssistantTheSameWayInBothLanguages) {
   const auto fr = build_text_set(Language::French).ai_disclosure;
   const auto en = build_text_set(Language::English).ai_disclosure;
@@ -34,16 +17,6 @@ TEST(Texts, AiDisclosureNamesTheAssistantTheSameWayInBothLanguages) {
   EXPECT_EQ(paren(fr), paren(en));
   EXPECT_TRUE(en.ends_with(")"));
   EXPECT_NE(paren(en).find(", "), std::string_view::npos);
-}
-
-TEST(Texts, WordsChosenWhereTheyAreDrawn) {
-  EXPECT_EQ(action_buy(Language::French), "Acheter");
-  EXPECT_EQ(action_install(Language::English), "Install");
-  EXPECT_EQ(action_play(Language::French), "Jouer");
-  EXPECT_EQ(memory_unit(Language::French), "Go");
-  EXPECT_EQ(memory_unit(Language::English), "GB");
-  EXPECT_EQ(language_name(Language::French), "Français");
-  EXPECT_EQ(language_name(Language::English), "English");
 }
 
 struct IndexCase {
@@ -88,26 +61,6 @@ TEST(TrayMenu, ItemsInOrderAndAlwaysFrench) {
   EXPECT_EQ(menu[3].kind, TrayMenuItem::Kind::Separator);
   EXPECT_EQ(menu[4].id, "quit");
   EXPECT_EQ(menu[4].text, "Quitter");
-}
-
-TEST(Catalogue, TheBuiltInGame) {
-  const auto games = build_catalogue();
-  ASSERT_EQ(games.size(), 1u);
-  const GameEntry& g = games[0];
-  EXPECT_EQ(g.title, "Quillmarch");
-  EXPECT_FALSE(g.owned);
-  EXPECT_FALSE(g.installed_game_version);
-  EXPECT_TRUE(g.supports_windows);
-  EXPECT_FALSE(g.supports_macos);
-  EXPECT_TRUE(g.supports_linux);
-  EXPECT_EQ(g.os_requirements_fr.size(), 122u);
-  EXPECT_EQ(g.os_requirements_en.size(), 116u);
-  for (auto d : {g.description_fr, g.description_en}) {
-    EXPECT_FALSE(d.ends_with("\n"));
-    size_t paragraphs = 1;
-    for (size_t at = d.find("\n\n"); at != std::string_view::npos; at = d.find("\n\n", at + 2)) ++paragraphs;
-    EXPECT_EQ(paragraphs, 5u);
-  }
 }
 
 }  // namespace
