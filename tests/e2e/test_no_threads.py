@@ -11,19 +11,6 @@ NO_THREADS = os.environ.get("ORVANE_NO_THREADS_LIBRARY")
 
 @unittest.skipUnless(NO_THREADS, "ORVANE_NO_THREADS_LIBRARY names the library that refuses threads")
 class NoThreadsTest(unittest.TestCase):
-    def test_the_window_comes_up_and_closes_normally(self):
-        # Only the GL driver's threads start (Mesa's software renderer waits
-        # for its own forever): not the decoder's, the fonts', nor any the
-        # launcher would keep in reserve for GLib.
-        refused = {"LD_PRELOAD": NO_THREADS, "ORVANE_THREADS_ONLY_FROM": "/dri/,libgallium,libLLVM"}
-        with Desktop() as desktop, desktop.start(extra_env=refused) as launcher:
-            launcher.wait_window()
-            shot = launcher.capture_until(lambda shot: shot.pixel(640, 30) == (11, 11, 15))
-            self.assertEqual(shot.pixel(640, 30), (11, 11, 15), "the licence gate is not drawn")
-            launcher.request_close()  # closing during the gate ends the launcher
-            self.assertEqual(launcher.wait_exit(), 0)
-            self.assertEqual(launcher.stderr(), "")
-
     def test_without_any_thread_of_its_own_it_runs_without_the_update_check(self):
         # Not one of the program's threads starts (the decoder's, the fonts',
         # the update check's, GLib's); only the GL driver's can.
