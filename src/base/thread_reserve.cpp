@@ -166,8 +166,8 @@ std::size_t threads_in_reserve() {
   return pool.waiting.size();
 }
 
-int start_thread(ThreadCreate create, bool (*may_use_reserve)(const void* asker), const void* asker,
-                 pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*), void* arg) {
+int start_thread(ThreadCreate create, bool (*may_use_reserve)(const void* asker), const void* asker, pthread_t* thread,
+                 const pthread_attr_t* attributes, void* (*start)(void*), void* arg) {
   const int result = create(thread, attributes, start, arg);
   if (result != EAGAIN || !may_use_reserve(asker)) return result;
   return run_on_reserve(thread, attributes, start, arg) == 0 ? 0 : result;
@@ -184,8 +184,7 @@ bool asked_by_glib(const void* asker) {
 // Every thread the process starts passes here (the program defines the
 // symbol, so the libraries' calls reach it first): GLib's, when the limit
 // refuses them, run on the reserve.
-extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
-                              void* arg) {
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*), void* arg) {
   return orvane::start_thread(orvane::next_create(), &orvane::asked_by_glib, __builtin_return_address(0), thread,
                               attributes, start, arg);
 }

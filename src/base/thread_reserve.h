@@ -39,8 +39,8 @@ using ThreadCreate = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*)
 // address) cannot go without, it runs on a reserved thread instead, which
 // `thread` then names: joinable, or detached when `attributes` say so. The
 // start routine gets the asking thread's signal mask, as a new thread would.
-int start_thread(ThreadCreate create, bool (*may_use_reserve)(const void* asker), const void* asker,
-                 pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*), void* arg);
+int start_thread(ThreadCreate create, bool (*may_use_reserve)(const void* asker), const void* asker, pthread_t* thread,
+                 const pthread_attr_t* attributes, void* (*start)(void*), void* arg);
 
 // True when `asker` (a code address) lies in GLib, which ends the process
 // when it cannot have a thread (GIO, GTK and Pango start theirs through it).

@@ -31,12 +31,16 @@ void orvane::run_program(const ProgramParts& parts) {
   // connections but never answers would hold the window back for good:
   // they are told there is none.
   orvane::keep_buses_from_holding_up_start();
-  // Mesa's software renderer waits without end for render threads it could
-  // not start (a used-up process limit): with no room for them, and for the
-  // two start-up threads below that come first, it draws on the calling
-  // thread instead.
+  // How much room for threads there is decides how start-up goes. With
+  // plenty, the threads kept for GLib (base/thread_reserve.h) are taken now,
+  // before anything can start it. With little, nothing that cannot go
+  // without threads is started: Mesa's software renderer, which would wait
+  // without end for render threads it could not start, draws on the calling
+  // thread, and on Wayland the window draws no title bar of its own (Pango's).
   const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
-  if (!std::getenv("LP_NUM_THREADS") && !orvane::threads_to_spare(cores + 3)) setenv("LP_NUM_THREADS", "0", 1);
+  const bool roomy = orvane::threads_to_spare(cores + 3 + orvane::kReservedThreads);
+  if (roomy) orvane::fill_thread_reserve();
+  if (!roomy && !std::getenv("LP_NUM_THREADS")) setenv("LP_NUM_THREADS", "0", 1);
 
   // Freed big buffers stay in the heap for the next one instead of going
   // back to the kernel: the decoded pictures and the driver's texture copies
@@ -56,6 +60,7 @@ void orvane::run_program(const ProgramParts& parts) {
 
   // 1280 x 720, never smaller, with the app icon when its picture decodes.
   orvane::WindowOptions options;
+  options.without_drawn_decorations = !roomy;
   options.title = std::string(orvane::kWindowTitle);
   options.width = options.min_width = 1280;
   options.height = options.min_height = 720;
@@ -68,10 +73,8 @@ void orvane::run_program(const ProgramParts& parts) {
   auto bridge = std::make_shared<orvane::AccessibilityBridge>();
   orvane::LoopServices services;
   services.create = [&pictures, &parts, bridge](orvane::Platform& platform) -> orvane::FrameRoutine {
-    // Threads kept for GLib (base/thread_reserve.h) before anything starts
-    // it (the tray's GTK; on Wayland the window's decorations, which draw
-    // their title with Pango once the window is shown), and once the GL
-    // driver has the threads it cannot do without.
+    // The reserve again before the tray's GTK: with room left once the GL
+    // driver has its threads, a start that had little may still have a tray.
     orvane::fill_thread_reserve();
     std::shared_ptr<orvane::LauncherApp> app =
         orvane::create_launcher_app(platform, orvane::default_creation_services(pictures.get(), parts.update_service));

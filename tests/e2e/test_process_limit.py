@@ -12,6 +12,7 @@ import unittest
 
 from harness import PYTHON, Desktop, TrayHost, announces_frames, default_binary, wait_for
 from screen_reader import set_status
+from test_gate_and_close import DECLINE_AT
 from wayland_desktop import WaylandDesktop
 
 LIMITS = range(2, 41)
@@ -113,6 +114,8 @@ def limited(desktop, binary, limit, user):
 
 @unittest.skipUnless(can_limit(), "needs root (to run the launcher as another user), prlimit and setpriv")
 class ProcessLimitTest(unittest.TestCase):
+    maxDiff = None
+
     def run_range(self, desktop, binary):
         user = limited_user()
         shared_bus(desktop)
@@ -136,7 +139,9 @@ class ProcessLimitTest(unittest.TestCase):
                             set_status(desktop, "IsEnabled", True)
                             launcher.hover(300, 300)
                             set_status(desktop, "IsEnabled", False)
-                            launcher.request_close()
+                            # Declined: the launcher ends (on Wayland with
+                            # little room there is no title bar to close).
+                            launcher.click(*DECLINE_AT)
                     except (RuntimeError, AssertionError) as error:
                         failures.append((limit, "stuck: %s" % error))
                         continue
