@@ -48,10 +48,10 @@ GVariant* method(Objects& o, const Target& t, std::string_view method, GVariant*
   }
   if (method == "GetIndexInParent") return g.g_variant_new("(i)", t.root ? -1 : o.index.index_in_parent(t.id));
   if (method == "GetRelationSet") return g.g_variant_new("(@a(ua(so)))", g.g_variant_new("a(ua(so))", nullptr));
-  const std::uint32_t role = node ? role_number(*node) : kRoleApplication;
-  if (method == "GetRole") return g.g_variant_new("(u)", role);
+  const RoleInfo role = node ? role_of(*node) : kApplicationRole;
+  if (method == "GetRole") return g.g_variant_new("(u)", role.number);
   if (method == "GetRoleName" || method == "GetLocalizedRoleName")
-    return g.g_variant_new("(s)", std::string(role_name(role)).c_str());
+    return g.g_variant_new("(s)", std::string(role.name).c_str());
   if (method == "GetState") {
     StateWords words{};
     if (node) words = state_words(*node, o.index.tree().placement.active);

@@ -9,12 +9,14 @@
 // window never waits for the bus, nor the bus for the window.
 #include <poll.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
 
 #include "accessibility/accessible_tree.h"
+#include "shell/reader_key.h"
 
 namespace orvane {
 
@@ -42,6 +44,13 @@ class AccessibilityBridge {
   // it and tells the screen reader what changed.
   void publish(AccessibleTree tree);
 
+  // Offers a key to the readers listening for keys (through the registry's
+  // device event controller) before the launcher acts on it; true when one
+  // took it. No cost while the bridge is not live; a reader that does not
+  // answer within a bound gets its keys without being waited for, for a
+  // while. GUI thread.
+  bool key_consumed(const ReaderKey& key);
+
   // What the assistive technology asked for since the last call, in order.
   std::vector<AccessibleRequest> take_requests();
 
@@ -56,6 +65,7 @@ class AccessibilityBridge {
  private:
   std::shared_ptr<Shared> shared_;
   bool started_ = false;
+  std::chrono::steady_clock::time_point keys_unwaited_until_{};  // a reader was too slow for a key
 };
 
 }  // namespace orvane

@@ -10,50 +10,33 @@ using namespace widget_state;
 
 namespace {
 
-struct RoleInfo {
-  std::uint32_t number;
-  std::string_view name;
-};
-
-// AtspiRole numbers and the names libatspi gives them.
-constexpr RoleInfo kRoles[] = {
-    {2, "alert"},        {16, "dialog"},          {23, "frame"},       {27, "image"},         {29, "label"},
-    {31, "list"},        {32, "list item"},       {33, "menu"},        {35, "menu item"},     {39, "panel"},
-    {43, "push button"}, {45, "radio menu item"}, {49, "scroll pane"}, {61, "text"},          {64, "tool tip"},
-    {73, "paragraph"},   {75, "application"},     {83, "heading"},     {101, "notification"},
-};
-
 void set_state(StateWords& words, std::uint32_t state) { words[state / 32] |= 1u << (state % 32); }
 
 }  // namespace
 
-std::uint32_t role_number(const WidgetDescription& widget) {
+RoleInfo role_of(const WidgetDescription& widget) {
   switch (widget.role) {
-    case Role::Frame: return 23;
-    case Role::Dialog: return 16;
-    case Role::Panel: return 39;
-    case Role::ScrollPane: return 49;
-    case Role::PushButton: return 43;
-    case Role::Label: return 29;
-    case Role::Heading: return 83;
-    case Role::Paragraph: return 73;
-    case Role::Document: return 61;  // a read-only text, read through the Text interface
-    case Role::List: return 31;
-    case Role::ListItem: return 32;
-    case Role::Image: return 27;
-    case Role::Notification: return 101;
-    case Role::StatusLine: return 2;  // an alert: announced when it appears or changes
-    case Role::Menu: return 33;
-    case Role::MenuItem: return widget.states & kCheckable ? 45 : 35;
-    case Role::ToolTip: return 64;
+    case Role::Frame: return {23, "frame"};
+    case Role::Dialog: return {16, "dialog"};
+    case Role::Panel: return {39, "panel"};
+    case Role::ScrollPane: return {49, "scroll pane"};
+    case Role::PushButton: return {43, "push button"};
+    case Role::Label: return {29, "label"};
+    case Role::Heading: return {83, "heading"};
+    case Role::Paragraph: return {73, "paragraph"};
+    case Role::Document: return {61, "text"};  // a read-only text, read through the Text interface
+    case Role::List: return {31, "list"};
+    case Role::ListItem: return {32, "list item"};
+    case Role::Image: return {27, "image"};
+    case Role::Notification: return {101, "notification"};
+    case Role::StatusLine: return {2, "alert"};  // announced when it appears or changes
+    case Role::Menu: return {33, "menu"};
+    case Role::MenuItem:
+      if (widget.states & kCheckable) return {45, "radio menu item"};
+      return {35, "menu item"};
+    case Role::ToolTip: return {64, "tool tip"};
   }
-  return 39;
-}
-
-std::string_view role_name(std::uint32_t number) {
-  for (const RoleInfo& role : kRoles)
-    if (role.number == number) return role.name;
-  return "unknown";
+  return {39, "panel"};
 }
 
 StateWords state_words(const WidgetDescription& widget, bool window_active) {

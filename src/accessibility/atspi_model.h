@@ -15,10 +15,17 @@
 
 namespace orvane::atspi {
 
-// AT-SPI's role numbers and names (at-spi2-core's AtspiRole).
-inline constexpr std::uint32_t kRoleApplication = 75;
-std::uint32_t role_number(const WidgetDescription& widget);
-std::string_view role_name(std::uint32_t role_number);
+// A role as AT-SPI numbers it (at-spi2-core's AtspiRole), with the name
+// libatspi gives that number: what a screen reader calls the widget.
+struct RoleInfo {
+  std::uint32_t number;
+  std::string_view name;
+  bool operator==(const RoleInfo&) const = default;
+};
+inline constexpr RoleInfo kApplicationRole{75, "application"};
+// The role of a widget: the one table of roles, used by the bridge and by
+// the tests' and messages' listings alike.
+RoleInfo role_of(const WidgetDescription& widget);
 
 // AT-SPI's state numbers (AtspiStateType) used here.
 enum StateNumber : std::uint32_t {

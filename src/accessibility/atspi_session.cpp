@@ -163,6 +163,10 @@ void Session::export_tree() {
       bus, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged", "/org/freedesktop/DBus", kRegistryName,
       G_DBUS_SIGNAL_FLAGS_NONE, &Session::on_registry_owner, this, nullptr);
   embed();
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->bus = bus;
+  }
   // The GUI describes its next frame for the reader: wake it for one.
   ++shared_->exports;
   shared_->live = true;
@@ -173,6 +177,10 @@ void Session::withdraw() {
   shared_->live = false;
   GDBusConnection* bus = objects_.bus;
   if (!bus) return;
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->bus = nullptr;
+  }
   if (subtree_) g_.g_dbus_connection_unregister_subtree(bus, subtree_);
   if (cache_) g_.g_dbus_connection_unregister_object(bus, cache_);
   if (registry_watch_) g_.g_dbus_connection_signal_unsubscribe(bus, registry_watch_);

@@ -27,6 +27,7 @@ struct AccessibilityBridge::Shared {
   std::vector<AccessibleRequest> requests;
   GMainContext* context = nullptr;  // the bridge thread's, once it runs
   void* session = nullptr;          // the bridge thread's session, while its loop runs
+  GDBusConnection* bus = nullptr;   // the accessibility bus, while exported (the GUI thread offers keys on it)
   bool stopping = false;
   // Lock-free.
   std::atomic<bool> live{false};
@@ -42,6 +43,13 @@ using Shared = AccessibilityBridge::Shared;
 void wake_gui(Shared& shared);
 // Queues what a reader asked of a widget for the GUI, and wakes it.
 void post_request(Shared& shared, AccessibleRequest::Kind kind, ImGuiID id);
+
+// The GUI thread's two calls into the bridge thread: a new tree, and the
+// end. Neither holds the mutex while it queues the call, so both are safe
+// also when the bridge's context is the caller's own (GLib then runs the
+// call at once, and the call takes the mutex itself).
+void hand_over(const GioApi& g, Shared& shared, AccessibleTree tree);
+void ask_to_stop(const GioApi& g, Shared& shared);
 
 }  // namespace atspi
 }  // namespace orvane

@@ -65,12 +65,9 @@ GVariant* method(Objects& o, const Target& t, std::string_view method, GVariant*
   if (method == "GetCharacterAtOffset") {
     gint32 offset = 0;
     g.g_variant_get(in, "(i)", &offset);
+    // The text is valid UTF-8; past its end the character is 0.
     const std::string c = text.slice(offset, offset + 1);
-    // The code point of one UTF-8 sequence (the text is valid UTF-8).
-    gunichar code = c.empty() ? 0 : static_cast<unsigned char>(c[0]);
-    if (c.size() > 1) code &= 0x3Fu >> (c.size() - 1);
-    for (std::size_t k = 1; k < c.size(); ++k) code = (code << 6) | (static_cast<unsigned char>(c[k]) & 0x3Fu);
-    return g.g_variant_new("(i)", static_cast<gint32>(code));
+    return g.g_variant_new("(i)", static_cast<gint32>(c.empty() ? 0 : g.g_utf8_get_char(c.c_str())));
   }
   if (method == "GetAttributes") return empty_attributes(g, 0, count);
   if (method == "GetAttributeRun") return empty_attributes(g, 0, count);

@@ -10,6 +10,7 @@ struct GioApi {
 // clang-format off
 #define ORVANE_GIO_FUNCTIONS(X)                                                                             \
   X(g_free) X(g_malloc0) X(g_strdup) X(g_error_free) X(g_main_context_new) X(g_main_context_unref)          \
+  X(g_main_context_ref) X(g_utf8_get_char) X(g_unichar_to_utf8) X(g_object_ref) X(g_error_matches) X(g_io_error_quark)\
   X(g_main_context_push_thread_default) X(g_main_context_pop_thread_default) X(g_main_context_invoke_full)  \
   X(g_main_loop_new) X(g_main_loop_unref) X(g_main_loop_run) X(g_main_loop_quit) X(g_variant_new)           \
   X(g_variant_get) X(g_variant_new_string) X(g_variant_new_int32) X(g_variant_get_int32)                    \
@@ -23,7 +24,8 @@ struct GioApi {
   X(g_dbus_connection_unregister_object) X(g_dbus_connection_emit_signal) X(g_dbus_connection_close)        \
   X(g_dbus_node_info_new_for_xml) X(g_dbus_node_info_unref) X(g_dbus_node_info_lookup_interface)            \
   X(g_dbus_interface_info_ref) X(g_dbus_method_invocation_return_value)                                     \
-  X(g_dbus_method_invocation_return_dbus_error)
+  X(g_dbus_method_invocation_return_dbus_error) X(g_signal_connect_data) X(g_signal_handler_disconnect)        \
+  X(g_timeout_source_new) X(g_source_set_callback) X(g_source_attach) X(g_source_destroy) X(g_source_unref)
 // clang-format on
 // (A member's name cannot be put in parentheses.)
 // NOLINTNEXTLINE(bugprone-macro-parentheses)

@@ -96,6 +96,8 @@ void orvane::run_program(const ProgramParts& parts) {
     return bridge->finish_wait(fds) || tray_work;
   };
   services.remove_files = orvane::remove_tray_files;
+  // A screen reader hears every key first and keeps its own commands.
+  services.offer_key = [bridge](const orvane::ReaderKey& key) { return bridge->key_consumed(key); };
 
   // Run until the window closes; the quit paths end the process themselves.
   const int status = orvane::run_launcher(options, services, parts.observer);

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,6 +33,7 @@
 #include "platform/focus_input.h"
 #include "platform/gl_textures.h"
 #include "platform/x11_desktop.h"
+#include "platform/x11_keys.h"
 #include "shell/fonts.h"
 #include "shell/style.h"
 
@@ -509,10 +511,14 @@ class EventLoop {
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
       if (event.type == SDL_SYSWMEVENT) {
-        if (event.syswm.msg->subsystem == SDL_SYSWM_X11)
-          if (const auto scale = scale_watch_.changed(event.syswm.msg->msg.x11.event)) follow_x11_scale(*scale);
+        if (event.syswm.msg->subsystem == SDL_SYSWM_X11) {
+          XEvent& x = event.syswm.msg->msg.x11.event;
+          if (const auto scale = scale_watch_.changed(x)) follow_x11_scale(*scale);
+          if (const auto key = reader_key(x)) offer_key(*key);
+        }
         continue;
       }
+      if (taken_by_reader(event)) continue;
       display_talked_ = true;  // answering input talks to the display
       ImGui_ImplSDL2_ProcessEvent(&event);
       controllers_.handle(event, Clock::now());
@@ -548,6 +554,33 @@ class EventLoop {
       }
     }
     return input;
+  }
+
+  // The screen reader is offered each X key before SDL's own event for it
+  // (SDL queues the X event first); the SDL event of a key it took is
+  // dropped, with the text the key typed. A release whose press reached
+  // the launcher still does, so no key stays held.
+  void offer_key(const ReaderKey& key) {
+    const bool taken = services_.offer_key && services_.offer_key(key);
+    if (key.pressed) {
+      if (taken) {
+        taken_presses_.insert(key.keycode);
+      } else {
+        taken_presses_.erase(key.keycode);
+      }
+      drop_next_ = taken ? SDL_KEYDOWN : 0;
+    } else {
+      drop_next_ = taken && taken_presses_.erase(key.keycode) > 0 ? SDL_KEYUP : 0;
+    }
+  }
+
+  bool taken_by_reader(const SDL_Event& event) {
+    if (event.type == SDL_TEXTINPUT) return std::exchange(drop_text_, false);
+    if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) return false;
+    const bool drop = event.type == drop_next_;
+    drop_next_ = 0;
+    drop_text_ = drop && event.type == SDL_KEYDOWN;
+    return drop;
   }
 
   bool frame_due(const TurnInput& input, bool tray_work) {
@@ -678,7 +711,10 @@ class EventLoop {
   std::optional<ImVec2> pointer_;
   std::uint64_t last_presented_ = 0;
   std::uint64_t frame_number_ = 0;
-  int frames_owed_ = 1;  // the first frame
+  int frames_owed_ = 1;                    // the first frame
+  std::uint32_t drop_next_ = 0;            // the SDL key event of a key the reader took
+  bool drop_text_ = false;                 // the text of a key press the reader took
+  std::set<std::uint32_t> taken_presses_;  // keys whose press the reader took
 };
 
 // Native Wayland when the session has a Wayland display, X11 otherwise,

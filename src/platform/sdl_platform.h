@@ -12,6 +12,7 @@
 
 #include "pictures/images.h"
 #include "shell/platform.h"
+#include "shell/reader_key.h"
 
 namespace orvane {
 
@@ -50,6 +51,9 @@ struct LoopServices {
   // Removes the program's temporary files; called on every way out of the
   // process, including a lost display. Must be async-signal-safe.
   void (*remove_files)() = nullptr;
+  // Offers each key to the screen reader before the launcher acts on it;
+  // a key it takes never reaches the launcher (X11).
+  ReaderKeyOffer offer_key;
 };
 
 // What a program may observe of the loop. The product observes nothing; the

@@ -59,29 +59,6 @@ void draw_focus_ring(ImVec2 min, ImVec2 max, float rounding, float gap) {
 
 }  // namespace
 
-std::string_view role_name(Role role) {
-  switch (role) {
-    case Role::Frame: return "frame";
-    case Role::Dialog: return "dialog";
-    case Role::Panel: return "panel";
-    case Role::ScrollPane: return "scroll pane";
-    case Role::PushButton: return "push button";
-    case Role::Label: return "label";
-    case Role::Heading: return "heading";
-    case Role::Paragraph: return "paragraph";
-    case Role::Document: return "document";
-    case Role::List: return "list";
-    case Role::ListItem: return "list item";
-    case Role::Image: return "image";
-    case Role::Notification: return "notification";
-    case Role::StatusLine: return "status";
-    case Role::Menu: return "menu";
-    case Role::MenuItem: return "menu item";
-    case Role::ToolTip: return "tool tip";
-  }
-  return "unknown";
-}
-
 const WidgetDescription* FrameDescription::find(ImGuiID id) const {
   for (const WidgetDescription& w : widgets())
     if (w.id == id) return &w;

@@ -72,7 +72,6 @@ enum class Role : std::uint8_t {
   MenuItem,      // one language in it (checked: the current language)
   ToolTip,       // the flag button's tooltip
 };
-std::string_view role_name(Role role);  // "push button", ... for tests and messages
 
 // State bits of a widget.
 namespace widget_state {

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "accessibility/atspi_model.h"
 #include "main/program.h"
 #include "shell/frame_description.h"
 #include "virtual_controller.h"
@@ -34,7 +35,7 @@ void announce_description() {
   if (!frame.window_showing) return;
   std::string focus = "(none)";
   if (const orvane::WidgetDescription* w = frame.find(frame.focused))
-    focus = std::string(orvane::role_name(w->role)) + "|" + w->name + "|" +
+    focus = std::string(orvane::atspi::role_of(*w).name) + "|" + w->name + "|" +
             ((w->states & orvane::widget_state::kEnabled) ? "1" : "0");
   std::string status;
   for (const orvane::WidgetDescription& w : frame.widgets())

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "accessibility/atspi_model.h"
 #include "dialogs/close_confirm.h"
 #include "dialogs/eula_gate.h"
 #include "shell/frame_description.h"
@@ -28,10 +29,17 @@ struct Expect {
   std::uint32_t lacks = 0;
 };
 
+// What a reader calls a widget of a role.
+std::string_view role_name(Role role) {
+  WidgetDescription w;
+  w.role = role;
+  return atspi::role_of(w).name;
+}
+
 std::string listing(const FrameDescription& frame) {
   std::ostringstream out;
   for (const WidgetDescription& w : frame.widgets())
-    out << "  " << role_name(w.role) << " '" << w.name << "' states " << std::hex << w.states << std::dec << "\n";
+    out << "  " << atspi::role_of(w).name << " '" << w.name << "' states " << std::hex << w.states << std::dec << "\n";
   return out.str();
 }
 

@@ -3,11 +3,15 @@
 // that tell what changed.
 #include "accessibility/atspi_model.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "accessibility/gio_api.h"
 
 namespace orvane::atspi {
 namespace {
@@ -46,52 +50,78 @@ AccessibleTree gate(std::string accept = "J'accepte", std::uint32_t accept_state
 
 bool has_state(const StateWords& words, std::uint32_t state) { return (words[state / 32] >> (state % 32)) & 1u; }
 
+// libatspi's own name for a role number, as a screen reader hears it;
+// nothing without libatspi.
+std::optional<std::string> libatspi_role_name(std::uint32_t number) {
+  static void* library = dlopen("libatspi.so.0", RTLD_NOW | RTLD_LOCAL);
+  if (!library) return std::nullopt;
+  using RoleName = char* (*)(int);
+  static const auto role_get_name = reinterpret_cast<RoleName>(dlsym(library, "atspi_role_get_name"));
+  const GioApi* g = load_gio();
+  if (!role_get_name || !g) return std::nullopt;
+  char* name = role_get_name(static_cast<int>(number));
+  std::string copy = name ? name : "";
+  g->g_free(name);
+  return copy;
+}
+
 TEST(AtspiModel, RolesAndStatesAsScreenReadersKnowThem) {
+  // The role named as a reader says it; its number must be the one
+  // libatspi gives that name.
   struct Case {
     Role role;
     std::uint32_t states;
-    std::uint32_t role_number;
     std::string_view role_name;
     std::vector<std::uint32_t> present, absent;
   };
   const Case cases[] = {
       {Role::PushButton,
        kShowing | kFocusable | kEnabled,
-       43,
        "push button",
        {kStateShowing, kStateVisible, kStateFocusable, kStateEnabled, kStateSensitive},
        {kStateFocused}},
       // The accept button before the agreement was read: focusable, yet insensitive.
-      {Role::PushButton, kShowing | kFocusable, 43, "push button", {kStateFocusable}, {kStateEnabled, kStateSensitive}},
+      {Role::PushButton, kShowing | kFocusable, "push button", {kStateFocusable}, {kStateEnabled, kStateSensitive}},
       {Role::ListItem,
        kShowing | kFocusable | kEnabled | kSelectable | kSelected | kFocused,
-       32,
        "list item",
        {kStateSelectable, kStateSelected, kStateFocused},
        {}},
-      {Role::Document, kShowing | kFocusable | kEnabled, 61, "text", {kStateMultiLine, kStateReadOnly}, {}},
-      {Role::MenuItem, kShowing | kCheckable | kChecked, 45, "radio menu item", {kStateCheckable, kStateChecked}, {}},
-      {Role::MenuItem, kShowing, 35, "menu item", {}, {kStateChecked}},
-      {Role::PushButton, kShowing | kExpandable | kExpanded, 43, "push button", {kStateExpandable, kStateExpanded}, {}},
-      {Role::StatusLine, kShowing, 2, "alert", {}, {}},
-      {Role::Notification, kShowing, 101, "notification", {}, {}},
-      {Role::Image, 0, 27, "image", {}, {kStateShowing, kStateVisible}},
-      {Role::Dialog, kShowing | kModal, 16, "dialog", {kStateModal}, {}},
-      {Role::Heading, kShowing, 83, "heading", {}, {}},
-      {Role::Paragraph, kShowing, 73, "paragraph", {}, {}},
-      {Role::List, kShowing, 31, "list", {}, {}},
-      {Role::ScrollPane, kShowing, 49, "scroll pane", {}, {}},
-      {Role::Label, kShowing, 29, "label", {}, {}},
+      {Role::Document, kShowing | kFocusable | kEnabled, "text", {kStateMultiLine, kStateReadOnly}, {}},
+      {Role::MenuItem, kShowing | kCheckable | kChecked, "radio menu item", {kStateCheckable, kStateChecked}, {}},
+      {Role::MenuItem, kShowing, "menu item", {}, {kStateChecked}},
+      {Role::PushButton, kShowing | kExpandable | kExpanded, "push button", {kStateExpandable, kStateExpanded}, {}},
+      {Role::StatusLine, kShowing, "alert", {}, {}},
+      {Role::Notification, kShowing, "notification", {}, {}},
+      {Role::Image, 0, "image", {}, {kStateShowing, kStateVisible}},
+      {Role::Dialog, kShowing | kModal, "dialog", {kStateModal}, {}},
+      {Role::Heading, kShowing, "heading", {}, {}},
+      {Role::Paragraph, kShowing, "paragraph", {}, {}},
+      {Role::List, kShowing, "list", {}, {}},
+      {Role::ScrollPane, kShowing, "scroll pane", {}, {}},
+      {Role::Label, kShowing, "label", {}, {}},
+      {Role::Frame, kShowing, "frame", {}, {}},
+      {Role::Panel, kShowing, "panel", {}, {}},
+      {Role::Menu, kShowing, "menu", {}, {}},
+      {Role::ToolTip, kShowing, "tool tip", {}, {}},
   };
+  const bool have_libatspi = libatspi_role_name(kApplicationRole.number).has_value();
+  if (have_libatspi) {
+    EXPECT_EQ(libatspi_role_name(kApplicationRole.number), kApplicationRole.name);
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.role_name));
     const WidgetDescription w = widget(5, kFrameWidgetId, c.role, "x", {0, 0}, {1, 1}, c.states);
-    EXPECT_EQ(role_number(w), c.role_number);
-    EXPECT_EQ(role_name(c.role_number), c.role_name);
+    EXPECT_EQ(role_of(w).name, c.role_name);
+    if (have_libatspi) {
+      EXPECT_EQ(libatspi_role_name(role_of(w).number), c.role_name);
+    }
     const StateWords words = state_words(w, true);
     for (std::uint32_t s : c.present) EXPECT_TRUE(has_state(words, s)) << s;
     for (std::uint32_t s : c.absent) EXPECT_FALSE(has_state(words, s)) << s;
-    EXPECT_FALSE(has_state(words, kStateActive));
+    if (c.role != Role::Frame) {
+      EXPECT_FALSE(has_state(words, kStateActive));
+    }
   }
   // The frame is active only while the window has the focus: without it
   // Orca stays silent.
