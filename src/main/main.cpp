@@ -38,7 +38,9 @@ void orvane::run_program(const ProgramParts& parts) {
   // without end for render threads it could not start, draws on the calling
   // thread, and on Wayland the window draws no title bar of its own (Pango's).
   const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
-  const bool roomy = orvane::threads_to_spare(cores + 3 + orvane::kReservedThreads);
+  // Room enough: Mesa's render threads and its queue's, the decoder's and
+  // the fonts', a few for SDL and the libraries, and the reserve.
+  const bool roomy = orvane::threads_to_spare(cores + 6 + orvane::kReservedThreads);
   if (roomy) orvane::fill_thread_reserve();
   if (!roomy && !std::getenv("LP_NUM_THREADS")) setenv("LP_NUM_THREADS", "0", 1);
 

@@ -95,6 +95,8 @@ def room_taken(desktop, user, limit):
 
 def hand_over(desktop, user):
     """The private folders (and the Wayland socket) to the limited user."""
+    # GLib's settings store, before a helper of ours makes it as root.
+    os.makedirs(os.path.join(desktop.env["XDG_RUNTIME_DIR"], "dconf"), exist_ok=True)
     for root, dirs, files in os.walk(desktop.tmp):
         for name in [root] + [os.path.join(root, d) for d in dirs] + [os.path.join(root, f) for f in files]:
             os.lchown(name, user, user)
