@@ -54,7 +54,7 @@ void paint_dialog_button(ImDrawList* dl, ImVec2 min, ImVec2 max, ImU32 fill, ImU
   const float scale = kButtonTextSize / font->FontSize;
   const char* end = text.data() + text.size();
   for (const char* line = text.data(); line < end;) {
-    const char* next = font->CalcWordWrapPositionA(scale, line, end, room);
+    const char* next = font->CalcWordWrapPositionA(scale, line, end, wrap_limit(room));
     if (next == line) ++next;  // a single glyph wider than the room
     const char* line_end = next;
     while (line_end > line && line_end[-1] == ' ') --line_end;

@@ -105,25 +105,67 @@ void snap_glyphs(ImDrawList* dl, int first_vertex) {
   }
 }
 
+namespace {
+
+// At a scale that is not whole, a length on whole logical pixels lands
+// between device pixels: an edge there is drawn as two partly covered
+// device pixels instead of a solid one. Edges are moved onto the device
+// pixel nearest (`outward`: the next one outward, for an outline that must
+// cover whatever a fill beside it spreads onto).
+float device_scale() {
+  const float scale = ImGui::GetIO().DisplayFramebufferScale.x;
+  return scale > 0.0f ? scale : 1.0f;
+}
+bool whole_scale(float scale) { return scale == std::floor(scale); }
+float on_device(float v, float scale) { return std::round(v * scale) / scale; }
+ImVec2 on_device(ImVec2 v, float scale) { return ImVec2(on_device(v.x, scale), on_device(v.y, scale)); }
+
+}  // namespace
+
 void fill_rect(ImDrawList* dl, ImVec2 min, ImVec2 max, ImU32 c, float rounding) {
+  const float scale = device_scale();
+  if (!whole_scale(scale)) {
+    min = on_device(min, scale);
+    max = on_device(max, scale);
+  }
   dl->AddRectFilled(min, max, to_straight(c), rounding);
 }
 
 void stroke_outside(ImDrawList* dl, ImVec2 min, ImVec2 max, ImU32 c, float rounding, float width) {
-  const float h = width * 0.5f;
-  dl->PathRect(ImVec2(min.x - h, min.y - h), ImVec2(max.x + h, max.y + h), rounding > 0 ? rounding + h : 0.0f);
-  dl->PathStroke(to_straight(c), ImDrawFlags_Closed, width);
+  const float scale = device_scale();
+  if (whole_scale(scale)) {
+    const float h = width * 0.5f;
+    dl->PathRect(ImVec2(min.x - h, min.y - h), ImVec2(max.x + h, max.y + h), rounding > 0 ? rounding + h : 0.0f);
+    dl->PathStroke(to_straight(c), ImDrawFlags_Closed, width);
+    return;
+  }
+  // The outer edge on the device pixel at or beyond the 1x one, the inner
+  // edge where a fill of [min, max] ends (fill_rect), and one stroke as
+  // thick as the widest side, so that no side leaves a gap of device
+  // pixels between the outline and the fill: solid, as at 1x.
+  const ImVec2 outer_min(std::floor((min.x - width) * scale) / scale, std::floor((min.y - width) * scale) / scale);
+  const ImVec2 outer_max(std::ceil((max.x + width) * scale) / scale, std::ceil((max.y + width) * scale) / scale);
+  const ImVec2 inner_min = on_device(min, scale);
+  const ImVec2 inner_max = on_device(max, scale);
+  const float thick = std::max({inner_min.x - outer_min.x, inner_min.y - outer_min.y, outer_max.x - inner_max.x,
+                                outer_max.y - inner_max.y, 1.0f / scale});
+  const float h = thick * 0.5f;
+  dl->PathRect(ImVec2(outer_min.x + h, outer_min.y + h), ImVec2(outer_max.x - h, outer_max.y - h),
+               rounding > 0 ? rounding + width * 0.5f : 0.0f);
+  dl->PathStroke(to_straight(c), ImDrawFlags_Closed, thick);
 }
+
+float wrap_limit(float wrap_width) { return wrap_width > 0.0f ? wrap_width + kWrapSlack : wrap_width; }
 
 ImVec2 text_size(float px, std::string_view text, float wrap_width) {
   ImFont* font = font_for(px);
-  return font->CalcTextSizeA(px, FLT_MAX, wrap_width, text.data(), text.data() + text.size());
+  return font->CalcTextSizeA(px, FLT_MAX, wrap_limit(wrap_width), text.data(), text.data() + text.size());
 }
 
 void draw_text(ImDrawList* dl, float px, ImVec2 pos, ImU32 c, std::string_view text, float wrap_width) {
   note_text(text, pos, px, c);
   const int first = dl->VtxBuffer.Size;
-  dl->AddText(font_for(px), px, pos, to_straight(c), text.data(), text.data() + text.size(), wrap_width);
+  dl->AddText(font_for(px), px, pos, to_straight(c), text.data(), text.data() + text.size(), wrap_limit(wrap_width));
   snap_glyphs(dl, first);
 }
 
@@ -179,7 +221,7 @@ void layout_label(float px, ImU32 c, std::string_view text, float wrap_width) {
   if (scale != 1.0f) ImGui::SetWindowFontScale(scale);
   note_text(text, ImGui::GetCursorScreenPos(), px, c);
   ImGui::PushStyleColor(ImGuiCol_Text, to_straight(c));
-  if (wrap) ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wrap_width);
+  if (wrap) ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wrap_limit(wrap_width));
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const int first = dl->VtxBuffer.Size;
   ImGui::TextUnformatted(text.data(), text.data() + text.size());

@@ -57,6 +57,14 @@ void snap_glyphs(ImDrawList* dl, int first_vertex);
 void stroke_outside(ImDrawList* dl, ImVec2 min, ImVec2 max, ImU32 premultiplied, float rounding, float width);
 
 ImVec2 text_size(float px, std::string_view text, float wrap_width = -1.0f);
+
+// Text is measured at any scale from its 1x advances times the scale, which
+// floating point can leave a hair wider than at 1x: a line that just fits
+// its width at 1x would break a word earlier. Every wrap is given this much
+// room beyond its width, far below a device pixel.
+inline constexpr float kWrapSlack = 1.0f / 64.0f;
+// The width text wraps at for a wrap width (none when not positive).
+float wrap_limit(float wrap_width);
 void draw_text(ImDrawList* dl, float px, ImVec2 top_left, ImU32 premultiplied, std::string_view text,
                float wrap_width = 0.0f);
 void draw_text_centred(ImDrawList* dl, float px, ImVec2 centre, ImU32 premultiplied, std::string_view text);
