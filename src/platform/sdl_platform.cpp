@@ -752,6 +752,7 @@ int run_launcher(const WindowOptions& options, const LoopServices& services, con
   // own schedule, shown or hidden (SDL would suspend the X11 saver, inhibit
   // idle on the Wayland surface and ask the bus's screen-saver service).
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  if (options.without_drawn_decorations) SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
   choose_video_driver();
   SdlVideo video;
   if (!video.ok) return fail("could not initialise the video subsystem");

@@ -14,7 +14,7 @@
 #include "base/display_lost.h"
 #include "base/dynamic_library.h"
 #include "base/session_bus.h"
-#include "base/spare_threads.h"
+#include "base/thread_reserve.h"
 #include "tray/menu_events.h"
 #include "tray/tray.h"
 #include "tray/tray_files.h"
@@ -307,11 +307,6 @@ GtkState& gtk_state() {
   return state;
 }
 
-// Threads GLib and GTK start (see shell/spare_threads.h): GLib's 'gmain'
-// and 'gdbus', Pango's font sorter, one of GLib's pool, and room for the
-// launcher's own update check that starts after the tray.
-constexpr std::size_t kToolkitThreads = 6;
-
 // `without_session_bus`: GTK's accessibility bridge would look for the
 // accessibility bus through the session bus and, with none, have D-Bus
 // autolaunch one that outlives the launcher. The bridge is kept off while
@@ -321,7 +316,9 @@ const GtkApi* ready_api(bool without_session_bus) {
   GtkState& state = gtk_state();
   if (!state.attempted) {
     state.attempted = true;
-    if (threads_to_spare(kToolkitThreads) && load_api(state.api)) {
+    // GLib ends the process when it cannot start a thread of its own; the
+    // reserve (base/thread_reserve.h) serves those the limit refuses.
+    if (fill_thread_reserve() && load_api(state.api)) {
       // GTK would otherwise switch the whole process to the user's locale,
       // changing how every printf and strtod in the launcher treats numbers.
       state.api.gtk_disable_setlocale();
@@ -803,6 +800,8 @@ bool finish_tray_wait(std::span<pollfd> fds) {
       api.g_main_context_check(state.context, state.wait_priority, fds.data() + state.wait_first, state.wait_count))
     api.g_main_context_dispatch(state.context);
   api.g_main_context_release(state.context);
+  // Room that threads run from the reserve left when they ended is taken back.
+  refill_thread_reserve();
   const bool icon_changed = std::exchange(state.icon_changed, false);
   return std::exchange(state.clicked, false) || icon_changed;
 }
