@@ -1,6 +1,7 @@
 // Orvane Studio Launcher: start-up, shared by the programs built from it
 // (the product's main() is in program_main.cpp).
 #include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,7 +41,11 @@ void orvane::run_program(const ProgramParts& parts) {
   const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
   // Room enough: Mesa's render threads and its queue's, the decoder's and
   // the fonts', a few for SDL and the libraries, and the reserve.
-  const bool roomy = orvane::threads_to_spare(cores + 6 + orvane::kReservedThreads);
+  // No limit to use up (or one the kernel does not hold the superuser to)
+  // needs no look, which costs a few milliseconds on a busy machine.
+  rlimit limit{};
+  const bool unlimited = geteuid() == 0 || (getrlimit(RLIMIT_NPROC, &limit) == 0 && limit.rlim_cur == RLIM_INFINITY);
+  const bool roomy = unlimited || orvane::threads_to_spare(cores + 6 + orvane::kReservedThreads);
   if (roomy) orvane::fill_thread_reserve();
   if (!roomy && !std::getenv("LP_NUM_THREADS")) setenv("LP_NUM_THREADS", "0", 1);
 
