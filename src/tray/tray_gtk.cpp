@@ -76,6 +76,9 @@ constexpr const char* kTrayKey = "orvane-tray";
 // Menu icons are 16 px on the screen; the picture is made at twice that,
 // so a host drawing its menu at 2x shows it sharp (and scales it down at 1x).
 constexpr int kMenuIconPixels = 32;
+// The XEmbed icon's own window is titled apart from the launcher's window,
+// so that tools that find a window by its title find the launcher's.
+constexpr const char* kIconWindowTitle = "Orvane Studio: notification area icon";
 constexpr int kGtkIconSizeMenu = 1;  // GTK_ICON_SIZE_MENU
 constexpr int kTrayIconSize = 256;
 
@@ -585,7 +588,7 @@ class GtkTrayIcon final : public TrayIcon {
     // program name set before GTK started.
     GtkStatusIconHandle* icon = api_.gtk_status_icon_new_from_pixbuf(icon_);
     if (!icon) return nullptr;
-    api_.gtk_status_icon_set_title(icon, tooltip_.c_str());
+    api_.gtk_status_icon_set_title(icon, kIconWindowTitle);
     api_.gtk_status_icon_set_tooltip_text(icon, tooltip_.c_str());
     api_.g_signal_connect_data(icon, "activate", reinterpret_cast<GCallback>(&on_icon_activate), menu_, nullptr, 0);
     api_.g_signal_connect_data(icon, "popup-menu", reinterpret_cast<GCallback>(&on_icon_popup_menu), menu_, nullptr, 0);
