@@ -437,8 +437,12 @@ void FrameDescriber::begin_frame(bool window_showing, std::string_view frame_nam
     took_posted_ = true;
   }
   notice_pointer();
-  for (NavCommand command : posted_nav_) apply_nav(command);
-  posted_nav_.clear();
+  // A frame carries one scroll: keys that came faster than the frames (two
+  // Page Downs in one loop turn) wait for the next frame instead of being
+  // folded into one.
+  std::size_t applied = 0;
+  while (applied < posted_nav_.size() && scroll_id_ == 0) apply_nav(posted_nav_[applied++]);
+  posted_nav_.erase(posted_nav_.begin(), posted_nav_.begin() + static_cast<std::ptrdiff_t>(applied));
 }
 
 void FrameDescriber::end_frame() {

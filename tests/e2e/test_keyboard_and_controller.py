@@ -77,7 +77,10 @@ class Controller:
             self.launcher.wait_frame(before + 2)
 
     def pull(self, trigger):
-        for value in (32767, 0):
+        # The virtual device's raw axis spans -32768..32767 and SDL maps it to
+        # the trigger's 0..32767: at rest is the raw minimum (raw 0 is a
+        # trigger held half way).
+        for value in (32767, -32768):
             before = self.launcher.frame()
             self.send("axis %s %d" % (trigger, value))
             self.launcher.wait_frame(before + 2)
@@ -183,11 +186,9 @@ class KeyboardAndControllerTest(unittest.TestCase):
                     walk.expect_focus("text|End User License Agreement|1")
                     for _ in range(6):
                         pad.pull("righttrigger")
-                    # The d-pad takes the caret down to the last line, then on to the buttons.
-                    for _ in range(80):
-                        if not walk.focus().startswith("text|"):
-                            break
-                        pad.tap("dpdown")
+                    # Six pages bring the caret to the last line, even pulled
+                    # faster than the frames; down from there is the buttons.
+                    pad.tap("dpdown")
                     walk.expect_focus("push button|I decline and quit|1")
                     pad.tap("dpright")
                     walk.expect_focus("push button|I accept|1")

@@ -738,17 +738,23 @@ namespace orvane::testing {
 namespace {
 
 TEST_F(Described, TriggersPageTheEnglishAgreementToItsEnd) {
-  AppFixture f(false);
-  describer().set_reader_attached(true);
-  f.app->language = Language::English;
-  f.frames(2);
-  for (int i = 0; i < 6; ++i) {
-    describer().post_nav(NavCommand::PageDown);
+  // Pulled one per frame, or all between two frames (a quick hand, a slow
+  // frame): every pull moves a page, none is lost.
+  for (const bool one_per_frame : {true, false}) {
+    SCOPED_TRACE(one_per_frame ? "one pull per frame" : "all pulls in one loop turn");
+    AppFixture f(false);
+    describer().set_reader_attached(true);
+    f.app->language = Language::English;
     f.frames(2);
+    for (int i = 0; i < 6; ++i) {
+      describer().post_nav(NavCommand::PageDown);
+      if (one_per_frame) f.frames(2);
+    }
+    f.frames(8);
+    describer().post_nav(NavCommand::Down);
+    f.frames(2);
+    EXPECT_EQ(focused_name(), "I decline and quit");
   }
-  describer().post_nav(NavCommand::Down);
-  f.frames(2);
-  EXPECT_EQ(focused_name(), "I decline and quit");
 }
 
 }  // namespace
