@@ -9,8 +9,8 @@
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_BUILD_TESTS=OFF -DORVANE_BUILD_BENCH=ON >/dev/null
-cmake --build build-bench --target orvane-studio-launcher bench_floor bench_launcher_first_frame bench_textures bench_frame bench_window_watch >/dev/null
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_BUILD_TESTS=ON -DORVANE_BUILD_BENCH=ON >/dev/null
+cmake --build build-bench --target orvane-studio-launcher bench_floor bench_launcher_first_frame bench_textures bench_frame bench_window_watch orvane-studio-launcher-e2e >/dev/null
 runs="${1:-11}"
 [ $# -gt 0 ] && shift
 exec /usr/bin/python3 bench/run_benchmarks.py build-bench "$runs" "$@"

@@ -31,7 +31,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
-from harness import TITLE, Desktop, TrayHost, end_helper  # noqa: E402
+from harness import TITLE, Desktop, TrayHost, end_helper, wait_for  # noqa: E402
 
 SHOW_LABEL = "Ouvrir Orvane Studio Launcher"
 CLICKS = 20
@@ -39,6 +39,9 @@ CLICKS = 20
 # from /proc/PID/task/*/schedstat), against these targets (% of one core).
 IDLE_SECONDS = 20.0
 IDLE_TARGETS = {"shown": 0.20, "iconified": 0.20, "hidden": 0.10}
+# Idle figures are the median of this many launcher runs: at this level one
+# run's noise is as large as the figure.
+IDLE_RUNS = 5
 
 
 def summary(values, unit, fmt="%.1f"):
@@ -256,52 +259,136 @@ def tray_clicker(desktop):
     return tray_host.entry_clicker(menu, entries, SHOW_LABEL)
 
 
-def running_launcher_figures(desktop, build, host):
-    registered_before = host.events().count("registered")
-    with WindowWatch(desktop, build) as watch, desktop.start(os.path.join(build, "orvane-studio-launcher")) as launcher:
+def threads_now(pid):
+    """{thread id: (name, CPU ns, wake-ups so far)}; the main thread is
+    named "main" (the others mostly carry the program's name too)."""
+    found = {}
+    for task in os.listdir("/proc/%d/task" % pid):
+        base = "/proc/%d/task/%s/" % (pid, task)
+        try:
+            with open(base + "comm") as f:
+                name = f.read().strip()
+            with open(base + "schedstat") as f:
+                cpu = int(f.read().split()[0])
+            with open(base + "status") as f:
+                wakes = sum(int(line.split()[1]) for line in f if line.startswith(
+                    ("voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:")))
+        except FileNotFoundError:
+            continue  # a thread that ended meanwhile
+        found[int(task)] = ("main" if int(task) == pid else name, cpu, wakes)
+    return found
+
+
+def idle_by_thread(pid, seconds=IDLE_SECONDS):
+    """Over `seconds` of leaving the process alone: {thread name: (CPU ns,
+    wake-ups)}, threads of one name summed, and "all"."""
+    before = threads_now(pid)
+    time.sleep(seconds)
+    per = {}
+    for tid, (name, cpu, wakes) in threads_now(pid).items():
+        _, cpu0, wakes0 = before.get(tid, (name, 0, 0))
+        c, w = per.get(name, (0, 0))
+        per[name] = (c + cpu - cpu0, w + wakes - wakes0)
+    per["all"] = (sum(c for c, _ in per.values()), sum(w for _, w in per.values()))
+    return per
+
+
+def print_idle(label, target, runs, seconds=IDLE_SECONDS):
+    """The median over runs of the share of one core, and per thread the
+    median wake-ups a second and CPU a wake-up."""
+    shares = [r["all"][0] / 1e9 / seconds * 100.0 for r in runs]
+    share = statistics.median(shares)
+    verdict = "" if target is None else " (target <= %.2f %%: %s)" % (target, "met" if share <= target else "NOT MET")
+    print("  %s: %.3f %% of one core%s; runs %s" % (label, share, verdict, " ".join("%.3f" % v for v in shares)))
+    names = sorted({name for r in runs for name in r}, key=lambda n: (n != "main", n == "all", n))
+    for name in names:
+        wakes = [r.get(name, (0, 0))[1] / seconds for r in runs]
+        cost = [r[name][0] / 1e3 / r[name][1] for r in runs if r.get(name, (0, 0))[1] > 0]
+        if max(wakes) == 0:
+            continue
+        print("    %-16s %6.2f wake-ups/s, %s a wake-up" % (
+            name, statistics.median(wakes), "%.0f us" % statistics.median(cost) if cost else "-"))
+
+
+def idle_states(desktop, build, watch):
+    """One launcher run: idle shown, iconified and hidden to the tray."""
+    figures = {}
+    with desktop.start(os.path.join(build, "orvane-studio-launcher")) as launcher:
         launcher.wait_window()
         launcher.hover(5, 700)
         time.sleep(2)
-        shown = idle(launcher.proc.pid, IDLE_SECONDS)
-        shown_rss = resident_mib(launcher.proc.pid)
+        figures["shown"] = idle_by_thread(launcher.proc.pid)
         # Iconified from the title bar, then back.
         desktop.x("xdotool", "windowminimize", launcher.window)
         watch.wait("unmap", 10)
         time.sleep(2)
-        iconified = idle(launcher.proc.pid, IDLE_SECONDS)
+        figures["iconified"] = idle_by_thread(launcher.proc.pid)
         desktop.x("wmctrl", "-i", "-a", launcher.window)
         watch.wait("map", 10)
         time.sleep(1)
         hide_to_tray(launcher, watch)
         time.sleep(2)
-        hidden = idle(launcher.proc.pid, IDLE_SECONDS)
-        hidden_rss = resident_mib(launcher.proc.pid)
-        if not host.wait_event("registered"):
-            raise RuntimeError("the launcher's tray icon did not register")
-        click = tray_clicker(desktop)
-        latencies = []
-        for _ in range(CLICKS):
-            # Clicks land at any point of the loop's cadence.
-            time.sleep(random.uniform(0.3, 0.55))
-            watch.drain()
-            t0 = time.monotonic()
-            click()
-            latencies.append((watch.wait("map", 10) - t0) * 1000.0)
-            time.sleep(0.3)
+        figures["hidden"] = idle_by_thread(launcher.proc.pid)
+    return figures
+
+
+def idle_with_controller(desktop, build):
+    """Idle in the main view with a game controller plugged in (the e2e
+    build's virtual controller); {thread name: (CPU ns, wake-ups)}."""
+    e2e = os.path.join(build, "tests", "e2e", "orvane-studio-launcher-e2e")
+    if not os.path.exists(e2e):
+        return None
+    fifo = os.path.join(desktop.tmp, "controller")
+    if not os.path.exists(fifo):
+        os.mkfifo(fifo)
+    with desktop.start(e2e, extra_env={"ORVANE_E2E_CONTROLLER": fifo}) as launcher:
+        launcher.wait_window()
+        launcher.hover(5, 700)
+        with open(fifo, "w") as pipe:
+            pipe.write("attach\n")
+            pipe.flush()
+            if not wait_for(lambda: launcher.said("controller"), 10):
+                raise RuntimeError("the virtual controller did not attach")
+            time.sleep(2)
+            return idle_by_thread(launcher.proc.pid)
+
+
+def running_launcher_figures(desktop, build, host):
+    registered_before = host.events().count("registered")
+    states = {"shown": [], "iconified": [], "hidden": []}
+    with WindowWatch(desktop, build) as watch:
+        for _ in range(IDLE_RUNS):
+            for name, figures in idle_states(desktop, build, watch).items():
+                states[name].append(figures)
+        controller = [idle_with_controller(desktop, build) for _ in range(IDLE_RUNS)]
+        with desktop.start(os.path.join(build, "orvane-studio-launcher")) as launcher:
+            launcher.wait_window()
             hide_to_tray(launcher, watch)
+            hidden_rss = resident_mib(launcher.proc.pid)
+            if not host.wait_event("registered"):
+                raise RuntimeError("the launcher's tray icon did not register")
+            click = tray_clicker(desktop)
+            latencies = []
+            for _ in range(CLICKS):
+                # Clicks land at any point of the loop's cadence.
+                time.sleep(random.uniform(0.3, 0.55))
+                watch.drain()
+                t0 = time.monotonic()
+                click()
+                latencies.append((watch.wait("map", 10) - t0) * 1000.0)
+                time.sleep(0.3)
+                hide_to_tray(launcher, watch)
     registered = host.events().count("registered") > registered_before
 
-    print("idle over %.0f s, the product binary (target: %% of one core)" % IDLE_SECONDS)
-    for name, label, figures in (("shown", "main view shown, untouched", shown),
-                                 ("iconified", "iconified by the window manager", iconified),
-                                 ("hidden", "hidden to the notification area", hidden)):
-        share = figures[0] / IDLE_SECONDS * 100.0
-        print("  %s: CPU %.3f s = %.3f %% of one core (target <= %.2f %%: %s); wake-ups %.1f/s main thread, "
-              "%.1f/s all threads" % (label, figures[0], share, IDLE_TARGETS[name],
-                                      "met" if share <= IDLE_TARGETS[name] else "NOT MET", figures[1], figures[2]))
+    print("idle over %.0f s a state, the product binary; median of %d runs (target: %% of one core); per thread,"
+          " median wake-ups a second and CPU a wake-up" % (IDLE_SECONDS, IDLE_RUNS))
+    for name, label in (("shown", "main view shown, untouched"), ("iconified", "iconified by the window manager"),
+                        ("hidden", "hidden to the notification area")):
+        print_idle(label, IDLE_TARGETS[name], states[name])
+    if all(controller):
+        print_idle("main view with a game controller plugged in (the e2e build)", None, controller)
     print("resident memory of the running launcher (the product binary)")
-    print("  main view after %.0f s: %.1f MiB (peak so far %.1f MiB)" % ((IDLE_SECONDS + 2,) + shown_rss))
-    print("  hidden, after the idle measures: %.1f MiB (peak so far %.1f MiB)" % hidden_rss)
+    print("  hidden after its first start: %.1f MiB (peak so far %.1f MiB)" % hidden_rss)
     print("tray click on \"%s\" to the window mapped (MapNotify seen from outside), %d clicks while hidden"
           % (SHOW_LABEL, CLICKS))
     print("  " + summary(latencies, "ms") + "; over 100 ms: %d" % sum(1 for v in latencies if v > 100.0))

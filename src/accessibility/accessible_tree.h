@@ -30,10 +30,12 @@ struct AccessibleRequest {
   enum class Kind : std::uint8_t {
     Click,      // acts like a pointer click on the widget
     Focus,      // moves the keyboard focus there
-    ReadToEnd,  // the document was read (or its caret moved) to its end
+    ReadToEnd,  // the document was read to its end
+    Caret,      // the document's caret moves to `offset` (its view follows)
   };
   Kind kind = Kind::Click;
   ImGuiID id = 0;
+  int offset = 0;  // Caret: a character offset
   bool operator==(const AccessibleRequest&) const = default;
 };
 

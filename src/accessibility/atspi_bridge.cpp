@@ -28,10 +28,10 @@ void wake_gui(Shared& shared) {
     auto written = write(shared.wake_fd, &one, sizeof one);
 }
 
-void post_request(Shared& shared, AccessibleRequest::Kind kind, ImGuiID id) {
+void post_request(Shared& shared, AccessibleRequest::Kind kind, ImGuiID id, int offset) {
   {
     std::lock_guard lock(shared.mutex);
-    shared.requests.push_back({kind, id});
+    shared.requests.push_back({kind, id, offset});
   }
   wake_gui(shared);
 }

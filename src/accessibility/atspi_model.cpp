@@ -1,6 +1,7 @@
 #include "accessibility/atspi_model.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 
@@ -29,7 +30,9 @@ RoleInfo role_of(const WidgetDescription& widget) {
     case Role::ListItem: return {32, "list item"};
     case Role::Image: return {27, "image"};
     case Role::Notification: return {101, "notification"};
-    case Role::StatusLine: return {2, "alert"};  // announced when it appears or changes
+    // A notification: Orca speaks one when it shows (an alert that shows is
+    // not spoken, a status bar only on request).
+    case Role::StatusLine: return {101, "notification"};
     case Role::Menu: return {33, "menu"};
     case Role::MenuItem:
       if (widget.states & kCheckable) return {45, "radio menu item"};
@@ -67,6 +70,9 @@ StateWords state_words(const WidgetDescription& widget, bool window_active) {
     set_state(words, kStateMultiLine);
     set_state(words, kStateReadOnly);
   }
+  // A modal dialog is the window a reader is in, as a GTK dialog is: active
+  // with the window (else Orca counts it as an unfocused dialog).
+  if (widget.role == Role::Dialog && (widget.states & kModal) && window_active) set_state(words, kStateActive);
   if (widget.role == Role::Frame) {
     // The window can always be used, and is active while it has the focus.
     set_state(words, kStateEnabled);
@@ -90,7 +96,16 @@ std::optional<ImGuiID> parse_object_name(std::string_view name) {
 
 // --- Text by characters ------------------------------------------------------
 
-TextDocument::TextDocument(std::string text) : text_(std::move(text)) {
+bool has_text(const WidgetDescription& widget) {
+  return widget.role == Role::Document || !widget.layout.line_starts.empty();
+}
+
+const std::string& text_of(const WidgetDescription& widget) {
+  return widget.role == Role::Document ? widget.text : widget.name;
+}
+
+TextDocument::TextDocument(std::string text, std::vector<int> line_starts)
+    : text_(std::move(text)), line_starts_(std::move(line_starts)) {
   starts_.reserve(text_.size() + 1);
   for (std::uint32_t i = 0; i < text_.size(); ++i)
     if ((static_cast<unsigned char>(text_[i]) & 0xC0) != 0x80) starts_.push_back(i);
@@ -147,7 +162,15 @@ TextDocument::Range TextDocument::segment_at(int offset, std::uint32_t granulari
       while (end < count && is_space(end) && ascii_at(end - 1) != '\n') ++end;
       break;
     }
-    default:  // a line (paragraph) with its line break
+    case 3:
+      if (!line_starts_.empty()) {  // a painted line, with the blanks its wrap swallowed
+        const auto after = std::upper_bound(line_starts_.begin(), line_starts_.end(), offset);
+        start = after == line_starts_.begin() ? 0 : *(after - 1);
+        end = after == line_starts_.end() ? count : std::min(*after, count);
+        break;
+      }
+      [[fallthrough]];
+    default:  // a line of the text (a paragraph) with its line break
       while (start > 0 && ascii_at(start - 1) != '\n') --start;
       end = offset;
       while (end < count && ascii_at(end) != '\n') ++end;
@@ -229,12 +252,17 @@ std::array<int, 4> TreeIndex::extents(ImGuiID id, std::uint32_t coord_type) cons
   // Nothing of a window not shown (hidden, minimised) is where a reader
   // could point.
   if (!w || !(frame().states & kShowing)) return {0, 0, 0, 0};
+  return device_box(id, w->min, w->max, coord_type);
+}
+
+std::array<int, 4> TreeIndex::device_box(ImGuiID id, ImVec2 min, ImVec2 max, std::uint32_t coord_type) const {
+  if (!(frame().states & kShowing)) return {0, 0, 0, 0};
   const WindowPlacement& place = tree_.placement;
   const float s = place.scale;
-  const int left = static_cast<int>(std::lround(w->min.x * s));
-  const int top = static_cast<int>(std::lround(w->min.y * s));
-  std::array<int, 4> box{left, top, static_cast<int>(std::lround(w->max.x * s)) - left,
-                         static_cast<int>(std::lround(w->max.y * s)) - top};
+  const int left = static_cast<int>(std::lround(min.x * s));
+  const int top = static_cast<int>(std::lround(min.y * s));
+  std::array<int, 4> box{left, top, static_cast<int>(std::lround(max.x * s)) - left,
+                         static_cast<int>(std::lround(max.y * s)) - top};
   if (coord_type == 2 && id != kFrameWidgetId) {
     const auto outer = extents(parent(id), 1);
     box[0] -= outer[0];
@@ -260,6 +288,47 @@ std::optional<ImGuiID> TreeIndex::widget_at(int x, int y, std::uint32_t coord_ty
     if (x >= box[0] && y >= box[1] && x < box[0] + box[2] && y < box[1] + box[3]) found = w.id;
   }
   return found;
+}
+
+std::array<int, 4> TreeIndex::character_extents(ImGuiID id, int offset, std::uint32_t coord_type) const {
+  return range_extents(id, offset, offset + 1, coord_type);
+}
+
+std::array<int, 4> TreeIndex::range_extents(ImGuiID id, int start, int end, std::uint32_t coord_type) const {
+  const WidgetDescription* w = widget(id);
+  if (!w) return {0, 0, 0, 0};
+  const TextLayout& layout = w->layout;
+  const int count = layout.character_count();
+  start = std::max(start, 0);
+  end = std::min(end, count);
+  if (start >= end) return {0, 0, 0, 0};
+  ImVec2 min(FLT_MAX, FLT_MAX), max(-FLT_MAX, -FLT_MAX);
+  for (int i = start; i < end; ++i) {
+    const auto at = static_cast<std::size_t>(i);
+    const float top = layout.top + static_cast<float>(layout.line_of(i)) * layout.line_height;
+    min = ImVec2(std::min(min.x, layout.left[at]), std::min(min.y, top));
+    max = ImVec2(std::max(max.x, layout.left[at] + layout.advance[at]), std::max(max.y, top + layout.line_height));
+  }
+  return device_box(id, min, max, coord_type);
+}
+
+int TreeIndex::offset_at_point(ImGuiID id, int x, int y, std::uint32_t coord_type) const {
+  const WidgetDescription* w = widget(id);
+  if (!w || w->layout.line_starts.empty()) return -1;
+  // Back to logical pixels of the window.
+  const auto origin = device_box(id, ImVec2(0, 0), ImVec2(0, 0), coord_type);
+  const float s = tree_.placement.scale;
+  const float lx = static_cast<float>(x - origin[0]) / s, ly = static_cast<float>(y - origin[1]) / s;
+  const TextLayout& layout = w->layout;
+  if (layout.line_height <= 0.0f || ly < layout.top) return -1;
+  const int line = static_cast<int>((ly - layout.top) / layout.line_height);
+  if (line >= layout.line_count()) return -1;
+  const int first = layout.line_starts[static_cast<std::size_t>(line)], end = layout.line_end(line);
+  for (int i = first; i < end; ++i) {
+    const auto at = static_cast<std::size_t>(i);
+    if (lx < layout.left[at] + layout.advance[at]) return i;
+  }
+  return std::max(first, end - 1);  // right of the line: its last character
 }
 
 // --- What changed ---------------------------------------------------------------
@@ -321,6 +390,8 @@ std::vector<Event> tree_events(const TreeIndex& before, const TreeIndex& after) 
     if (old->name != w.name)
       events.push_back({w.id, "Object", "PropertyChange", "accessible-name", 0, 0, Event::Value::Text, w.name, 0});
     state_changes(events, *old, w);
+    if (w.caret >= 0 && old->caret != w.caret)
+      events.push_back({w.id, "Object", "TextCaretMoved", "", w.caret, 0, Event::Value::Int, {}, 0});
     // A status line or banner whose text changed is announced as shown again.
     if (announced(w) && old->name != w.name && (old->states & kShowing))
       events.push_back(state_event(w.id, "showing", true));

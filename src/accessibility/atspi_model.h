@@ -57,30 +57,39 @@ StateWords state_words(const WidgetDescription& widget, bool window_active);
 std::string object_name(ImGuiID id);
 std::optional<ImGuiID> parse_object_name(std::string_view name);
 
+// Whether a reader reads the widget by characters (the Text interface):
+// the agreement and every text described with its painted characters.
+bool has_text(const WidgetDescription& widget);
+// That text: the agreement's whole text, or the text a widget shows.
+const std::string& text_of(const WidgetDescription& widget);
+
 // A document's text addressed by characters (code points), as AT-SPI
 // counts them.
 class TextDocument {
  public:
-  explicit TextDocument(std::string text = {});
+  explicit TextDocument(std::string text = {}, std::vector<int> line_starts = {});
   int character_count() const { return static_cast<int>(starts_.size()) - 1; }
   // The characters [start, end); end -1 (or past the end) means to the end.
   std::string slice(int start, int end) const;
   // The piece of text around `offset` at a granularity of Text's
   // GetStringAtOffset: 0 char, 1 word (with the spaces after it), 2
-  // sentence, 3 line and 4 paragraph (both a line of the text with its line
-  // break: the agreement's lines are its paragraphs).
+  // sentence, 3 line (a painted line, as wrapped on the screen, when the
+  // painted lines are known; else a line of the text) and 4 paragraph (a
+  // line of the text with its line break).
   struct Range {
     int start = 0, end = 0;
     bool operator==(const Range&) const = default;
   };
   Range segment_at(int offset, std::uint32_t granularity) const;
   const std::string& text() const { return text_; }
+  const std::vector<int>& line_starts() const { return line_starts_; }
 
  private:
   bool is_space(int offset) const;
   char ascii_at(int offset) const;  // 0 for a character outside ASCII
   std::string text_;
   std::vector<std::uint32_t> starts_;  // byte offset of each character, then the size
+  std::vector<int> line_starts_;       // the painted lines' first characters
 };
 
 // The granularity of a boundary type of GetTextAtOffset and its kin (char,
@@ -106,8 +115,17 @@ class TreeIndex {
   // The deepest showing widget at a point given in the same coordinates;
   // nothing outside the window.
   std::optional<ImGuiID> widget_at(int x, int y, std::uint32_t coord_type) const;
+  // Where a text's character is painted, in the same device-pixel
+  // coordinates as extents(); the box of the characters [start, end); and
+  // the character painted at a point (-1: none: outside the text's lines).
+  std::array<int, 4> character_extents(ImGuiID id, int offset, std::uint32_t coord_type) const;
+  std::array<int, 4> range_extents(ImGuiID id, int start, int end, std::uint32_t coord_type) const;
+  int offset_at_point(ImGuiID id, int x, int y, std::uint32_t coord_type) const;
 
  private:
+  // A rectangle in logical pixels as device pixels in the coordinates of
+  // `coord_type` (2: relative to the parent of widget `id`).
+  std::array<int, 4> device_box(ImGuiID id, ImVec2 min, ImVec2 max, std::uint32_t coord_type) const;
   AccessibleTree tree_;
   std::unordered_map<ImGuiID, std::size_t> at_;
   std::unordered_map<ImGuiID, std::vector<ImGuiID>> children_;
@@ -130,9 +148,10 @@ struct Event {
 
 // What a screen reader must be told when the tree `before` becomes `after`:
 // children, names and states that changed, a status line or banner that
-// appeared or changed (as "showing", which screen readers announce), the
-// window's activation, and the focus last (the event screen readers
-// follow, sent once everything else is known).
+// appeared or changed (as "showing", which screen readers announce), a
+// caret that moved (readers speak the line it is on), the window's
+// activation, and the focus last (the event screen readers follow, sent
+// once everything else is known).
 std::vector<Event> tree_events(const TreeIndex& before, const TreeIndex& after);
 
 }  // namespace orvane::atspi

@@ -32,7 +32,7 @@ std::vector<const char*> Objects::interfaces_of(const Target& target) const {
   std::vector<const char*> names{kAccessible.name, kComponent.name};
   if (const WidgetDescription* w = index.widget(target.id)) {
     if (w->clickable) names.push_back(kAction.name);
-    if (w->role == Role::Document) names.push_back(kText.name);
+    if (has_text(*w)) names.push_back(kText.name);
   }
   return names;
 }
@@ -53,12 +53,17 @@ GVariant* Objects::parent_reference(const Target& target) const {
 void Objects::refresh_documents() {
   std::unordered_map<ImGuiID, Document> kept;
   for (const WidgetDescription& w : index.tree().widgets) {
-    if (w.role != Role::Document) continue;
+    if (!has_text(w) || index.widget(w.id) != &w) continue;
+    const std::string& text = text_of(w);
     auto old = documents_.find(w.id);
-    if (old != documents_.end() && old->second.text.text() == w.text) {
+    if (old != documents_.end() && old->second.text.text() == text &&
+        old->second.text.line_starts() == w.layout.line_starts) {
       kept.emplace(w.id, std::move(old->second));
     } else {
-      kept.emplace(w.id, Document{TextDocument(w.text), 0, false});
+      // The painted lines change with the text (the other language).
+      Document doc{TextDocument(text, w.layout.line_starts), 0, false};
+      if (old != documents_.end() && old->second.text.text() == text) doc.read_to_end = old->second.read_to_end;
+      kept.emplace(w.id, std::move(doc));
     }
   }
   documents_ = std::move(kept);
@@ -71,6 +76,8 @@ Document* Objects::document(ImGuiID id) {
 
 void Objects::reached(ImGuiID id, Document& doc, int end) {
   if (doc.read_to_end || doc.text.character_count() == 0 || end < doc.text.character_count()) return;
+  const WidgetDescription* w = index.widget(id);
+  if (!w || w->role != Role::Document) return;  // only the agreement waits to be read
   doc.read_to_end = true;
   request(AccessibleRequest::Kind::ReadToEnd, id);
 }

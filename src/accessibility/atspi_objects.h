@@ -32,7 +32,8 @@ struct Target {
 // The object an object path names; nothing for paths that are not ours.
 std::optional<Target> target_of(std::string_view path);
 
-// A Text node's document, kept while its text stays the same.
+// A Text node's document, kept while its text stays the same. A caret the
+// GUI keeps (the agreement's) is the widget's; the others are kept here.
 struct Document {
   TextDocument text;
   int caret = 0;
@@ -71,7 +72,7 @@ class Objects {
   // Sends an event on the accessibility bus (atspi_events.cpp).
   void emit(const Event& event);
   // Hands what the reader asked for to the GUI.
-  void request(AccessibleRequest::Kind kind, ImGuiID id) { post_request(shared_, kind, id); }
+  void request(AccessibleRequest::Kind kind, ImGuiID id, int offset = 0) { post_request(shared_, kind, id, offset); }
 
  private:
   void refresh_documents();

@@ -42,7 +42,7 @@ using Shared = AccessibilityBridge::Shared;
 // Wakes the GUI loop's wait (bridge thread).
 void wake_gui(Shared& shared);
 // Queues what a reader asked of a widget for the GUI, and wakes it.
-void post_request(Shared& shared, AccessibleRequest::Kind kind, ImGuiID id);
+void post_request(Shared& shared, AccessibleRequest::Kind kind, ImGuiID id, int offset = 0);
 
 // The GUI thread's two calls into the bridge thread: a new tree, and the
 // end. Neither holds the mutex while it queues the call, so both are safe

@@ -1,5 +1,6 @@
-// org.a11y.atspi.Text: a document's text, read by characters, words,
-// sentences and lines, and its caret.
+// org.a11y.atspi.Text: a text (the agreement, a heading, a paragraph, a
+// label) read by characters, words, sentences, painted lines and
+// paragraphs, with its caret and where each character is painted.
 #include <string>
 
 #include "accessibility/atspi_objects.h"
@@ -15,11 +16,20 @@ GVariant* empty_attributes(const GioApi& g, int start, int end) {
   return g.g_variant_new("(a{ss}ii)", nullptr, start, end);
 }
 
+// The caret the GUI keeps for a widget (the agreement's), or -1.
+int gui_caret(const Objects& o, const Target& t) {
+  const WidgetDescription* w = o.index.widget(t.id);
+  return w ? w->caret : -1;
+}
+
 GVariant* property(Objects& o, const Target& t, std::string_view name) {
   const GioApi& g = o.g;
   Document* doc = o.document(t.id);
   if (name == "CharacterCount") return g.g_variant_new_int32(doc ? doc->text.character_count() : 0);
-  if (name == "CaretOffset") return g.g_variant_new_int32(doc ? doc->caret : 0);
+  if (name == "CaretOffset") {
+    const int caret = gui_caret(o, t);
+    return g.g_variant_new_int32(caret >= 0 ? caret : doc ? doc->caret : 0);
+  }
   return nullptr;
 }
 
@@ -41,9 +51,15 @@ GVariant* method(Objects& o, const Target& t, std::string_view method, GVariant*
     gint32 offset = 0;
     g.g_variant_get(in, "(i)", &offset);
     if (!doc || offset < 0 || offset > count) return g.g_variant_new("(b)", FALSE);
+    if (gui_caret(o, t) >= 0) {
+      // The agreement's caret is the GUI's: it moves there (to its painted
+      // line) with the view, and the next tree tells where it landed. At
+      // the last line the view is at its end: read.
+      o.request(AccessibleRequest::Kind::Caret, t.id, offset);
+      return g.g_variant_new("(b)", TRUE);
+    }
     doc->caret = offset;
     o.emit({t.id, "Object", "TextCaretMoved", "", offset, 0, Event::Value::Int, {}, 0});
-    o.reached(t.id, *doc, offset + 1);
     return g.g_variant_new("(b)", TRUE);
   }
   if (method == "GetStringAtOffset" || method == "GetTextAtOffset" || method == "GetTextBeforeOffset" ||
@@ -75,17 +91,22 @@ GVariant* method(Objects& o, const Target& t, std::string_view method, GVariant*
     return g.g_variant_new("(@a{ss})", g.g_variant_new("a{ss}", nullptr));
   if (method == "GetCharacterExtents" || method == "GetRangeExtents") {
     guint32 coords = 0;
+    gint32 start = 0, end = 0;
     if (method == "GetCharacterExtents") {
-      gint32 offset = 0;
-      g.g_variant_get(in, "(iu)", &offset, &coords);
+      g.g_variant_get(in, "(iu)", &start, &coords);
     } else {
-      gint32 start = 0, end = 0;
       g.g_variant_get(in, "(iiu)", &start, &end, &coords);
     }
-    const auto box = o.index.extents(t.id, coords);
+    const auto box = method == "GetCharacterExtents" ? o.index.character_extents(t.id, start, coords)
+                                                     : o.index.range_extents(t.id, start, end, coords);
     return g.g_variant_new("(iiii)", box[0], box[1], box[2], box[3]);
   }
-  if (method == "GetOffsetAtPoint") return g.g_variant_new("(i)", -1);
+  if (method == "GetOffsetAtPoint") {
+    gint32 x = 0, y = 0;
+    guint32 coords = 0;
+    g.g_variant_get(in, "(iiu)", &x, &y, &coords);
+    return g.g_variant_new("(i)", o.index.offset_at_point(t.id, x, y, coords));
+  }
   if (method == "GetNSelections") return g.g_variant_new("(i)", 0);
   if (method == "GetSelection") return g.g_variant_new("(ii)", 0, 0);
   return nullptr;

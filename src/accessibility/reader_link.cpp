@@ -30,6 +30,7 @@ void ReaderLink::before_frame(FrameDescriber& describer, Platform& platform) {
       case AccessibleRequest::Kind::Click: describer.post_click(request.id); break;
       case AccessibleRequest::Kind::Focus: describer.post_focus(request.id); break;
       case AccessibleRequest::Kind::ReadToEnd: describer.post_scroll(request.id, ScrollTo::End); break;
+      case AccessibleRequest::Kind::Caret: describer.post_caret(request.id, request.offset); break;
     }
   }
   // The frame routine that follows takes them, and asks for another frame

@@ -58,6 +58,9 @@ void dispatch_menu_event(LauncherApp& app, Platform& platform, const TextSet& te
 
 void draw_main_layout(LauncherApp& app, Platform& platform, const TextSet& texts) {
   const ImVec2 display = ImGui::GetIO().DisplaySize;
+  // The language the texts were chosen in: a choice made in the top bar is
+  // drawn from the next frame on, so no frame mixes the two languages.
+  const Language shown = app.language;
   float top = 0.0f;
 
   begin_panel("top_bar", ImVec2(0, top), ImVec2(display.x, kTopBarHeight), kTopBarFill);
@@ -96,7 +99,7 @@ void draw_main_layout(LauncherApp& app, Platform& platform, const TextSet& texts
   {
     const DescribedGroup region(Role::Panel, "game_page", app.games[app.selected_game].title,
                                 ImVec2(kGameListWidth, top), display);
-    draw_game_page(app.games, app.selected_game, app.status_message, app.language, textures, texts);
+    draw_game_page(app.games, app.selected_game, app.status_message, shown, textures, texts);
   }
   end_panel();
 }

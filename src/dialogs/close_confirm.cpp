@@ -28,7 +28,8 @@ void draw_close_confirm(CloseConfirmFields fields, Platform& platform, const Tex
   const DialogLayout g = close_confirm_layout(ImGui::GetWindowPos(), ImGui::GetWindowSize());
   ImDrawList* dl = ImGui::GetWindowDrawList();
 
-  const DescribedGroup dialog(Role::Dialog, "close_confirm", texts.close_title, g.box_min, g.box_max);
+  // Modal: the focus it takes goes back where it was once it is answered.
+  const DescribedGroup dialog(Role::Dialog, "close_confirm", texts.close_title, g.box_min, g.box_max, true);
   paint_dialog_box(dl, g);
 
   const ImVec2 content_size(g.content_max.x - g.content_min.x, g.content_max.y - g.content_min.y);
@@ -37,10 +38,10 @@ void draw_close_confirm(CloseConfirmFields fields, Platform& platform, const Tex
   ImGui::BeginChild("close_content", content_size, false,
                     ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
   layout_label(18.0f, kWhite, texts.close_title);
-  describe_last_item(Role::Heading, "close_title", texts.close_title);
+  describe_last_item(Role::Heading, "close_title", texts.close_title, 18.0f);
   add_space(8.0f);
   layout_label(13.0f, kQuestionColour, texts.close_question, content_size.x);
-  describe_last_item(Role::Label, "close_question", texts.close_question);
+  describe_last_item(Role::Label, "close_question", texts.close_question, 13.0f, content_size.x);
   ImGui::EndChild();
 
   // Minimise is handled before quit is drawn.

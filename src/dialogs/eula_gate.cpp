@@ -54,7 +54,8 @@ void draw_eula_gate(EulaGateFields gate, Platform& platform, const TextSet& text
   const DialogLayout& g = layout.dialog;
   ImDrawList* dl = ImGui::GetWindowDrawList();
 
-  const DescribedGroup dialog(Role::Dialog, "eula_gate", texts.eula_title, g.box_min, g.box_max);
+  // Modal, as a GTK dialog is: the focus stays inside, and starts on the agreement.
+  const DescribedGroup dialog(Role::Dialog, "eula_gate", texts.eula_title, g.box_min, g.box_max, true);
 
   // 1. The language selector in the top right corner.
   if (draw_language_selector({gate.language, gate.language_menu_open}, layout.selector_at, "eula_gate"))
@@ -70,10 +71,10 @@ void draw_eula_gate(EulaGateFields gate, Platform& platform, const TextSet& text
   ImGui::BeginChild("eula_content", content_size, false,
                     ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
   layout_label(20.0f, kWhite, texts.eula_title);
-  describe_last_item(Role::Heading, "eula_title", texts.eula_title);
+  describe_last_item(Role::Heading, "eula_title", texts.eula_title, 20.0f);
   add_space(4.0f);
   layout_label(13.0f, kPromptColour, texts.eula_prompt);
-  describe_last_item(Role::Label, "eula_prompt", texts.eula_prompt);
+  describe_last_item(Role::Label, "eula_prompt", texts.eula_prompt, 13.0f);
   add_space(10.0f);
 
   const std::string text = agreement(gate.language);
@@ -83,7 +84,7 @@ void draw_eula_gate(EulaGateFields gate, Platform& platform, const TextSet& text
   const float content_height = text_size(13.0f, text, wrap).y;
   const float view = std::max(0.0f, std::min(content_height, max_view));
   begin_scroll_area("eula_scroll", ImVec2(content_size.x, view), needs_bar);
-  scroll_pane(Role::Document, texts.eula_title, needs_bar, text);
+  document_pane(texts.eula_title, needs_bar, text, 13.0f, wrap);
   layout_label(13.0f, kWhite, text, wrap);
   // The kept scroll position is limited to the document shown now, so a
   // shorter document counts as read when the position is past its end.

@@ -199,7 +199,8 @@ void draw_game_page(const std::vector<GameEntry>& games, std::size_t selected_ga
     const ImVec2 ts = text_size(11.0f, texts.ai_disclosure);
     const ImVec2 at(text_left, row_middle - ts.y * 0.5f);
     draw_text(dl, 11.0f, at, kSoftText, texts.ai_disclosure);
-    describe_text_at(Role::Label, "ai_disclosure", texts.ai_disclosure, at, 11.0f);
+    // A sentence: read as a paragraph, not run together with the page's name.
+    describe_text_at(Role::Paragraph, "ai_disclosure", texts.ai_disclosure, at, 11.0f);
   }
 
   // Requirements card.

@@ -103,15 +103,19 @@ void draw_requirements_card(ImDrawList* dl, ImVec2 card_min, ImVec2 card_max, co
     draw_text(dl, 14.0f, ImVec2(at.x, y), kAccent, heading, width);
     describe_text_at(Role::Heading, "heading", heading, ImVec2(at.x, y), 14.0f, width);
     y += text_size(14.0f, heading, width).y + kItemSpacing + 7.0f;
+    // Each column's lines are one list named by its heading, so each value is
+    // read with its column (and never run together as the page's labels).
+    const ImVec2 column_max(at.x + width, recommended ? card.recommended_column_max.y : card.minimum_column_max.y);
+    const DescribedGroup column(Role::List, "column", heading, ImVec2(at.x, y), column_max);
     draw_text(dl, 11.0f, ImVec2(at.x, y), kSystemsColour, systems, width);
-    describe_text_at(Role::Label, "systems", systems, ImVec2(at.x, y), 11.0f, width);
+    describe_text_at(Role::ListItem, "systems", systems, ImVec2(at.x, y), 11.0f, width);
     y += text_size(11.0f, systems, width).y + kItemSpacing + 6.0f;
     const RequirementLines lines = requirement_lines(game, recommended, language, texts);
     const std::pair<const char*, const std::string*> named[] = {
         {"cpu", &lines.cpu}, {"ram", &lines.ram}, {"disk", &lines.disk}, {"gpu", &lines.gpu}};
     for (const auto& [id, line] : named) {
       draw_text(dl, 12.0f, ImVec2(at.x, y), kLineColour, *line, width);
-      describe_text_at(Role::Label, id, *line, ImVec2(at.x, y), 12.0f, width);
+      describe_text_at(Role::ListItem, id, *line, ImVec2(at.x, y), 12.0f, width);
       y += text_size(12.0f, *line, width).y + 4.0f + kItemSpacing;
     }
     ImGui::PopID();

@@ -1,16 +1,22 @@
 // Orvane Studio Launcher: start-up, shared by the programs built from it
 // (the product's main() is in program_main.cpp).
 #include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "accessibility/atspi_bridge.h"
 #include "accessibility/reader_link.h"
 #include "app/launcher_app.h"
 #include "base/session_bus.h"
+#include "base/spare_threads.h"
 #include "base/startup_stamps.h"
+#include "base/thread_reserve.h"
 #include "library/catalogue.h"
 #include "main/program.h"
 #include "pictures/assets.h"
@@ -26,6 +32,22 @@ void orvane::run_program(const ProgramParts& parts) {
   // connections but never answers would hold the window back for good:
   // they are told there is none.
   orvane::keep_buses_from_holding_up_start();
+  // How much room for threads there is decides how start-up goes. With
+  // plenty, the threads kept for GLib (base/thread_reserve.h) are taken now,
+  // before anything can start it. With little, nothing that cannot go
+  // without threads is started: Mesa's software renderer, which would wait
+  // without end for render threads it could not start, draws on the calling
+  // thread, and on Wayland the window draws no title bar of its own (Pango's).
+  const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+  // Room enough: Mesa's render threads and its queue's, the decoder's and
+  // the fonts', a few for SDL and the libraries, and the reserve.
+  // No limit to use up (or one the kernel does not hold the superuser to)
+  // needs no look, which costs a few milliseconds on a busy machine.
+  rlimit limit{};
+  const bool unlimited = geteuid() == 0 || (getrlimit(RLIMIT_NPROC, &limit) == 0 && limit.rlim_cur == RLIM_INFINITY);
+  const bool roomy = unlimited || orvane::threads_to_spare(cores + 6 + orvane::kReservedThreads);
+  if (roomy) orvane::fill_thread_reserve();
+  if (!roomy && !std::getenv("LP_NUM_THREADS")) setenv("LP_NUM_THREADS", "0", 1);
 
   // Freed big buffers stay in the heap for the next one instead of going
   // back to the kernel: the decoded pictures and the driver's texture copies
@@ -45,6 +67,7 @@ void orvane::run_program(const ProgramParts& parts) {
 
   // 1280 x 720, never smaller, with the app icon when its picture decodes.
   orvane::WindowOptions options;
+  options.without_drawn_decorations = !roomy;
   options.title = std::string(orvane::kWindowTitle);
   options.width = options.min_width = 1280;
   options.height = options.min_height = 720;
@@ -57,6 +80,9 @@ void orvane::run_program(const ProgramParts& parts) {
   auto bridge = std::make_shared<orvane::AccessibilityBridge>();
   orvane::LoopServices services;
   services.create = [&pictures, &parts, bridge](orvane::Platform& platform) -> orvane::FrameRoutine {
+    // The reserve again before the tray's GTK: with room left once the GL
+    // driver has its threads, a start that had little may still have a tray.
+    orvane::fill_thread_reserve();
     std::shared_ptr<orvane::LauncherApp> app =
         orvane::create_launcher_app(platform, orvane::default_creation_services(pictures.get(), parts.update_service));
     pictures.reset();  // waits for the decode thread, drops what was not taken

@@ -35,6 +35,7 @@
 #include "platform/x11_desktop.h"
 #include "platform/x11_keys.h"
 #include "shell/fonts.h"
+#include "shell/frame_description.h"
 #include "shell/style.h"
 
 namespace orvane {
@@ -446,7 +447,9 @@ class EventLoop {
       run_frame(frame, input, drawing);
       // A run that asked for a frame at once gets a drawn one: what it
       // changed (a tray click, a reader's click) is drawn then.
-      if (was_visible && platform_.wants_frame_now()) frames_owed_ = std::max(frames_owed_, 1);
+      // Keys left over for the next frame (one scroll a frame) get it at once.
+      if (was_visible && (platform_.wants_frame_now() || describer().has_posted_nav()))
+        frames_owed_ = std::max(frames_owed_, 1);
       display_talked_ = display_talked_ || platform_.wants_frame_now();
       if (!platform_.apply_commands()) return;
       if (platform_.window_visible() != was_visible) frames_owed_ = std::max(frames_owed_, 1);
@@ -752,6 +755,7 @@ int run_launcher(const WindowOptions& options, const LoopServices& services, con
   // own schedule, shown or hidden (SDL would suspend the X11 saver, inhibit
   // idle on the Wayland surface and ask the bus's screen-saver service).
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  if (options.without_drawn_decorations) SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
   choose_video_driver();
   SdlVideo video;
   if (!video.ok) return fail("could not initialise the video subsystem");

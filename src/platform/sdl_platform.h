@@ -25,6 +25,10 @@ struct WindowOptions {
   // The window icon at each size the desktop may show, smallest first;
   // none of our own when empty.
   std::vector<RgbaImage> icon_sizes;
+  // No title bar drawn by the window itself on Wayland: libdecor draws its
+  // title with Pango, which starts threads GLib cannot go without, so it is
+  // left out when the process has too little room for threads.
+  bool without_drawn_decorations = false;
 };
 
 // The frame routine. While the window is shown it runs inside an ImGui frame

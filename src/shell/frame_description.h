@@ -82,11 +82,36 @@ constexpr std::uint32_t kSelectable = 1u << 3;
 constexpr std::uint32_t kSelected = 1u << 4;
 constexpr std::uint32_t kCheckable = 1u << 5;
 constexpr std::uint32_t kChecked = 1u << 6;
-constexpr std::uint32_t kExpandable = 1u << 7;  // opens a pop-up
-constexpr std::uint32_t kExpanded = 1u << 8;    // its pop-up is open
-constexpr std::uint32_t kShowing = 1u << 9;     // drawn and not scrolled or clipped out of sight
-constexpr std::uint32_t kModal = 1u << 10;      // while drawn, the focus stays among its descendants
+constexpr std::uint32_t kExpandable = 1u << 7;   // opens a pop-up
+constexpr std::uint32_t kExpanded = 1u << 8;     // its pop-up is open
+constexpr std::uint32_t kShowing = 1u << 9;      // drawn and not scrolled or clipped out of sight
+constexpr std::uint32_t kModal = 1u << 10;       // while drawn, the focus stays among its descendants
+constexpr std::uint32_t kFirstFocus = 1u << 11;  // takes the focus when its screen appears (or the window comes back)
 }  // namespace widget_state
+
+// Where the characters of a described text are painted, in the same
+// coordinates as the widget's rectangle: its lines as the toolkit wraps
+// them, and each character's left edge and advance. The blanks (and the
+// line break) a wrap swallows have no width and end the line before it.
+// Characters are code points, as a reader counts them.
+struct TextLayout {
+  float top = 0.0f;                  // the first line's top
+  float line_height = 0.0f;          // every line is as high as the text size
+  std::vector<int> line_starts;      // the first character of each painted line
+  std::vector<float> left, advance;  // per character
+  int character_count() const { return static_cast<int>(left.size()); }
+  int line_count() const { return static_cast<int>(line_starts.size()); }
+  // The painted line that holds a character (the last line for the end).
+  int line_of(int offset) const;
+  // One past the line's last character.
+  int line_end(int line) const;
+  void clear();
+};
+
+// Lays out `text` as the toolkit paints it at `top_left` at `px`, wrapped
+// at `wrap_width` when > 0 (ImFont::RenderText's wrapping, character for
+// character).
+void lay_out_text(std::string_view text, ImVec2 top_left, float px, float wrap_width, TextLayout& out);
 
 struct WidgetDescription {
   ImGuiID id = 0;
@@ -99,6 +124,12 @@ struct WidgetDescription {
   bool clickable = false;  // has the click action
   // Scroll panes and documents: the position and its largest value (pixels).
   float scroll_y = 0.0f, scroll_max = 0.0f;
+  // Texts a reader reads by characters (headings, labels, paragraphs, the
+  // agreement): where each character is painted. Empty for other roles.
+  TextLayout layout;
+  // The agreement's caret (a character offset, at a painted line's start);
+  // -1 for widgets without one.
+  int caret = -1;
 };
 
 constexpr ImGuiID kFrameWidgetId = 1;
@@ -157,8 +188,9 @@ class FrameDescriber {
   void begin_frame(bool window_showing, std::string_view frame_name, std::string_view locale, bool drawing = true);
   // Closes it: keeps it as last_frame() and tells the listener.
   void end_frame();
-  // True when this frame took a posted click, focus or scroll request: the
-  // frame routine then asks for another frame at once.
+  // True when this frame took a posted click, focus or scroll request, or
+  // lost its focused widget: the frame routine then asks for another frame
+  // at once.
   bool took_posted_request() const { return took_posted_; }
 
   // --- Assistive technology -----------------------------------------------
@@ -172,7 +204,9 @@ class FrameDescriber {
   void post_click(ImGuiID id);
   void post_focus(ImGuiID id);
   void post_scroll(ImGuiID id, ScrollTo to);
-  bool has_posted_requests() const { return posted_click_ || posted_focus_ || posted_scroll_; }
+  // Moves a document's caret to the painted line that holds `offset`.
+  void post_caret(ImGuiID id, int offset);
+  bool has_posted_requests() const { return posted_click_ || posted_focus_ || posted_scroll_ || posted_caret_; }
 
   // --- Keyboard, controller and tests -----------------------------------------
   void post_nav(NavCommand command);
@@ -189,13 +223,26 @@ class FrameDescriber {
   int add(ImGuiID id, Role role, std::string_view name, ImVec2 min, ImVec2 max, std::uint32_t states, bool clickable);
   void set_text(int index, std::string_view text);
   void set_scroll(int index, float scroll_y, float scroll_max);
+  // A text's painted characters (kept only for a reader).
+  void set_layout(int index, const TextLayout& layout);
+  void set_caret(int index, int offset);
   void push_parent(ImGuiID id) { parents_.push_back(id); }
   void pop_parent() { parents_.pop_back(); }
   // The click for this widget that comes from elsewhere than the pointer
   // (Enter/Space/A on the focused widget, or a posted click); consumed.
   bool take_click(ImGuiID id);
-  // A scroll for this scroll pane (keys while it has the focus, or posted).
-  bool take_scroll(ImGuiID id, ScrollTo& to);
+  // A scroll for this scroll pane (keys while it has the focus, or posted:
+  // `posted` says which).
+  bool take_scroll(ImGuiID id, ScrollTo& to, bool* posted = nullptr);
+  // A caret move posted for this document (a reader's SetCaretOffset).
+  bool take_caret(ImGuiID id, int& offset);
+  // A document's caret, as the painted line it is on: kept from frame to
+  // frame, back to the first line when the text's line count changes (the
+  // other language).
+  int caret_line(ImGuiID id, int line_count);
+  void set_caret_line(ImGuiID id, int line, int line_count);
+  // Scratch space for laying out a text, reused from frame to frame.
+  TextLayout& scratch_layout() { return scratch_layout_; }
   bool cancel_requested() const { return cancel_; }
   void take_cancel() { cancel_ = false; }
   void focus_by_pointer(ImGuiID id);
@@ -210,18 +257,31 @@ class FrameDescriber {
   void move_in_order(bool forward);
   std::vector<const WidgetDescription*> focus_candidates() const;
   bool is_descendant(const FrameDescription& frame, ImGuiID id, ImGuiID ancestor) const;
+  bool can_scroll_on(const WidgetDescription& pane, bool down) const;
+  void follow_screens();
+  void take_first_focus();
 
   FrameDescription building_, last_;
   std::vector<ImGuiID> parents_;
   std::vector<NavCommand> posted_nav_;
   FrameListener listener_;
   ImGuiID focused_ = 0;
-  ImGuiID focus_before_modal_ = 0;
-  ImGuiID posted_click_ = 0, posted_focus_ = 0, posted_scroll_ = 0;
+  // The modal regions open, outermost first, each with the focus it took
+  // over (given back when the region goes).
+  struct OpenModal {
+    ImGuiID region = 0, focus_before = 0;
+  };
+  std::vector<OpenModal> modals_;
+  ImGuiID posted_click_ = 0, posted_focus_ = 0, posted_scroll_ = 0, posted_caret_ = 0;
+  int posted_caret_offset_ = 0;
+  ImGuiID caret_id_ = 0;  // the document whose caret is kept (one at a time)
+  int caret_line_ = 0, caret_lines_ = 0;
+  TextLayout scratch_layout_;
   ScrollTo posted_scroll_to_ = ScrollTo::End;
   ImGuiID activate_ = 0;  // the widget the keyboard activates this frame
   ImGuiID scroll_id_ = 0;
   ScrollTo scroll_to_ = ScrollTo::End;
+  bool scroll_posted_ = false;
   bool cancel_ = false;
   bool reader_ = false;
   bool ring_visible_ = false;
@@ -257,11 +317,14 @@ Interaction toolkit_item(const Widget& widget, bool pressed_by_pointer);
 
 // A widget with no action: a text, a picture. Described only for a reader.
 // `enabled` false: drawn greyed (a platform the game does not support).
-void describe(Role role, const char* id, std::string_view name, ImVec2 min, ImVec2 max, bool showing = true,
-              bool enabled = true);
+// Returns its index in the frame (-1: not described).
+int describe(Role role, const char* id, std::string_view name, ImVec2 min, ImVec2 max, bool showing = true,
+             bool enabled = true);
 
-// The item the toolkit laid out last (a layout_label), described by its rectangle.
-void describe_last_item(Role role, const char* id, std::string_view name);
+// The item the toolkit laid out last (a layout_label of `text` at `px`,
+// wrapped at `wrap_width` when > 0), described by its rectangle with its
+// characters' places.
+void describe_last_item(Role role, const char* id, std::string_view text, float px, float wrap_width = 0.0f);
 // A text drawn at `top_left` at `px` (wrapped at `wrap_width` when > 0).
 void describe_text_at(Role role, const char* id, std::string_view text, ImVec2 top_left, float px,
                       float wrap_width = 0.0f, bool showing = true);
@@ -273,9 +336,19 @@ void describe_paragraphs(std::string_view text, ImVec2 top_left, float px, float
 
 // The scroll area the current window is (call right after begin_scroll_area,
 // inside it): focusable when it scrolls; scrolls itself on Page Up/Down,
-// Home/End (and Up/Down until its edge) while focused. `text` is a
-// Document's whole text. Returns its id.
-ImGuiID scroll_pane(Role role, std::string_view name, bool scrolls, std::string_view text = {});
+// Home/End (and Up/Down until its edge) while focused. Returns its id.
+ImGuiID scroll_pane(Role role, std::string_view name, bool scrolls);
+
+// The same for a read-only text laid out from the cursor at `px`, wrapped at
+// `wrap_width` (call right before drawing the text): a Document with a
+// caret. Its keys move the caret by painted lines (Up/Down a line, Page
+// Up/Down a view's worth, Home/End to the first or last line; a caret
+// scrolled out of sight starts again from the first line in view) and
+// scroll just enough to keep the caret's line in view, so the view reaches
+// its end when the caret reaches the last line; Down on the last line lets
+// the focus go on. While it has the keyboard's focus its caret line is
+// tinted. Returns its id.
+ImGuiID document_pane(std::string_view name, bool scrolls, std::string_view text, float px, float wrap_width);
 
 // A region that holds the widgets described while it is open.
 class DescribedGroup {

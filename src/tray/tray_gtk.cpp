@@ -14,7 +14,7 @@
 #include "base/display_lost.h"
 #include "base/dynamic_library.h"
 #include "base/session_bus.h"
-#include "base/spare_threads.h"
+#include "base/thread_reserve.h"
 #include "tray/menu_events.h"
 #include "tray/tray.h"
 #include "tray/tray_files.h"
@@ -76,6 +76,9 @@ constexpr const char* kTrayKey = "orvane-tray";
 // Menu icons are 16 px on the screen; the picture is made at twice that,
 // so a host drawing its menu at 2x shows it sharp (and scales it down at 1x).
 constexpr int kMenuIconPixels = 32;
+// The XEmbed icon's own window is titled apart from the launcher's window,
+// so that tools that find a window by its title find the launcher's.
+constexpr const char* kIconWindowTitle = "Orvane Studio: notification area icon";
 constexpr int kGtkIconSizeMenu = 1;  // GTK_ICON_SIZE_MENU
 constexpr int kTrayIconSize = 256;
 
@@ -304,11 +307,6 @@ GtkState& gtk_state() {
   return state;
 }
 
-// Threads GLib and GTK start (see shell/spare_threads.h): GLib's 'gmain'
-// and 'gdbus', Pango's font sorter, one of GLib's pool, and room for the
-// launcher's own update check that starts after the tray.
-constexpr std::size_t kToolkitThreads = 6;
-
 // `without_session_bus`: GTK's accessibility bridge would look for the
 // accessibility bus through the session bus and, with none, have D-Bus
 // autolaunch one that outlives the launcher. The bridge is kept off while
@@ -318,7 +316,9 @@ const GtkApi* ready_api(bool without_session_bus) {
   GtkState& state = gtk_state();
   if (!state.attempted) {
     state.attempted = true;
-    if (threads_to_spare(kToolkitThreads) && load_api(state.api)) {
+    // GLib ends the process when it cannot start a thread of its own; the
+    // reserve (base/thread_reserve.h) serves those the limit refuses.
+    if (fill_thread_reserve() && load_api(state.api)) {
       // GTK would otherwise switch the whole process to the user's locale,
       // changing how every printf and strtod in the launcher treats numbers.
       state.api.gtk_disable_setlocale();
@@ -588,7 +588,7 @@ class GtkTrayIcon final : public TrayIcon {
     // program name set before GTK started.
     GtkStatusIconHandle* icon = api_.gtk_status_icon_new_from_pixbuf(icon_);
     if (!icon) return nullptr;
-    api_.gtk_status_icon_set_title(icon, tooltip_.c_str());
+    api_.gtk_status_icon_set_title(icon, kIconWindowTitle);
     api_.gtk_status_icon_set_tooltip_text(icon, tooltip_.c_str());
     api_.g_signal_connect_data(icon, "activate", reinterpret_cast<GCallback>(&on_icon_activate), menu_, nullptr, 0);
     api_.g_signal_connect_data(icon, "popup-menu", reinterpret_cast<GCallback>(&on_icon_popup_menu), menu_, nullptr, 0);
@@ -800,6 +800,8 @@ bool finish_tray_wait(std::span<pollfd> fds) {
       api.g_main_context_check(state.context, state.wait_priority, fds.data() + state.wait_first, state.wait_count))
     api.g_main_context_dispatch(state.context);
   api.g_main_context_release(state.context);
+  // Room that threads run from the reserve left when they ended is taken back.
+  refill_thread_reserve();
   const bool icon_changed = std::exchange(state.icon_changed, false);
   return std::exchange(state.clicked, false) || icon_changed;
 }

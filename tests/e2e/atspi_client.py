@@ -8,6 +8,9 @@ Reads one command a line on standard input and answers one JSON line:
     wait_focus NAME SECONDS  waits until the object NAME takes the focus; the focus changes until then
     caret NAME OFFSET        moves a text object's caret
     read NAME                reads a text object sentence by sentence to its end
+    next_line NAME           a text's caret and the start and first characters of the line after it
+    lines NAME ROLE COUNT    a text object's first COUNT lines (text, first character's window extents
+                             and the offset found back at that character's middle) and its caret
     app_names                the names of every application on the bus
     tray_tree                the objects of the application the tray's GTK registers
     tray_action NAME         runs the first action of the GTK object NAME
@@ -179,6 +182,27 @@ def answer(line):
                 break
             offset, pieces = end, pieces + 1
         return {"end": offset, "pieces": pieces}
+    if command == "lines":
+        name, role, count = rest.rsplit(" ", 2)
+        text = find(name, role=role.replace("_", " ")).queryText()
+        offset, lines = 0, []
+        while offset < text.characterCount and len(lines) < int(count):
+            line, start, end = text.getTextAtOffset(offset, pyatspi.TEXT_BOUNDARY_LINE_START)
+            if end <= offset:
+                break
+            x, y, w, h = text.getCharacterExtents(start, pyatspi.WINDOW_COORDS)
+            back = text.getOffsetAtPoint(x + w // 2, y + h // 2, pyatspi.WINDOW_COORDS)
+            lines.append({"text": line, "start": start, "extents": [x, y, w, h], "back": back})
+            offset = end
+        return {"caret": text.caretOffset, "lines": lines}
+    if command == "next_line":
+        # Read without reaching the text's end, which would count as reading it.
+        text = find(rest, role="text").queryText()
+        caret, count = text.caretOffset, text.characterCount
+        _, start, end = text.getTextAtOffset(caret, pyatspi.TEXT_BOUNDARY_LINE_START)
+        if end >= count:
+            return {"caret": caret, "next": None}
+        return {"caret": caret, "next": end, "begins": text.getText(end, min(end + 40, count - 1))}
     if command == "wait_focus":
         name, timeout = rest.rsplit(" ", 1)
         return wait_focus(name, float(timeout))

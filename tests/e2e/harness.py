@@ -28,6 +28,9 @@ import threading
 import time
 
 TITLE = "Orvane Studio Launcher"
+# The XEmbed icon's own window is titled apart from the launcher's, so that
+# tools that look windows up by title find the launcher's.
+ICON_WINDOW_TITLE = "Orvane Studio: notification area icon"
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 TRAY_HOST = os.path.join(HERE, "tray_host.py")

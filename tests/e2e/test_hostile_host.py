@@ -9,7 +9,7 @@ import socket
 import subprocess
 import unittest
 
-from harness import TITLE, Desktop, Launcher, TrayHost, default_binary, keyboard_grabbed, selection_owned, wait_for
+from harness import ICON_WINDOW_TITLE, TITLE, Desktop, Launcher, TrayHost, default_binary, keyboard_grabbed, selection_owned, wait_for
 from test_gate_and_close import BACKGROUND, BOX, main_view_drawn
 from test_tray import hide_through_close_dialog
 
@@ -78,11 +78,14 @@ def silent_bus(desktop, case):
 
 def launcher_windows(desktop, launcher):
     """(main window, tray icon window) of the launcher, each None until it
-    is mapped: the XEmbed icon carries the same title as the window."""
-    r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % TITLE], env=desktop.env,
-                       capture_output=True, text=True)
+    is mapped."""
+    found = []
+    for title in (TITLE, ICON_WINDOW_TITLE):
+        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % title], env=desktop.env,
+                           capture_output=True, text=True)
+        found += r.stdout.split()
     main = icon = None
-    for window in r.stdout.split():
+    for window in found:
         launcher.window = window
         try:
             width = launcher.geometry()[2]

@@ -77,7 +77,10 @@ class Controller:
             self.launcher.wait_frame(before + 2)
 
     def pull(self, trigger):
-        for value in (32767, 0):
+        # The virtual device's raw axis spans -32768..32767 and SDL maps it to
+        # the trigger's 0..32767: at rest is the raw minimum (raw 0 is a
+        # trigger held half way).
+        for value in (32767, -32768):
             before = self.launcher.frame()
             self.send("axis %s %d" % (trigger, value))
             self.launcher.wait_frame(before + 2)
@@ -100,8 +103,11 @@ class KeyboardAndControllerTest(unittest.TestCase):
                 no_ring = launcher.capture("gate-pointer.png")
                 self.assertEqual(accent_pixels(no_ring), 0)
 
-                # The gate, in French: the flag, the agreement, decline, accept.
-                launcher.key("Tab")
+                # The gate, in French, opens with its agreement focused (this
+                # build describes its frames as for a reader): back to the
+                # flag, then the agreement, decline, accept.
+                walk.expect_focus("text|Contrat de licence utilisateur final|1")
+                launcher.key("shift+Tab")
                 walk.expect_focus("push button|Français|1")
                 launcher.key("Tab")
                 walk.expect_focus("text|Contrat de licence utilisateur final|1")
@@ -162,7 +168,7 @@ class KeyboardAndControllerTest(unittest.TestCase):
                 try:
                     # Plugged in while the launcher runs.
                     pad.plug_in()
-                    pad.tap("dpdown")
+                    pad.tap("leftshoulder")  # from the agreement, focused as the gate opens
                     walk.expect_focus("push button|Français|1")
                     ring = launcher.capture_until(lambda shot: accent_pixels(shot) > 0, name="pad-ring.png")
                     self.assertGreater(accent_pixels(ring), 0, "no focus ring for the controller")
@@ -180,6 +186,8 @@ class KeyboardAndControllerTest(unittest.TestCase):
                     walk.expect_focus("text|End User License Agreement|1")
                     for _ in range(6):
                         pad.pull("righttrigger")
+                    # Six pages bring the caret to the last line, even pulled
+                    # faster than the frames; down from there is the buttons.
                     pad.tap("dpdown")
                     walk.expect_focus("push button|I decline and quit|1")
                     pad.tap("dpright")

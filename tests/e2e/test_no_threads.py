@@ -11,16 +11,6 @@ NO_THREADS = os.environ.get("ORVANE_NO_THREADS_LIBRARY")
 
 @unittest.skipUnless(NO_THREADS, "ORVANE_NO_THREADS_LIBRARY names the library that refuses threads")
 class NoThreadsTest(unittest.TestCase):
-    def test_the_window_comes_up_and_closes_normally(self):
-        refused = {"LD_PRELOAD": NO_THREADS, "ORVANE_REFUSED_THREADS": "2"}  # the decoder's and the fonts'
-        with Desktop() as desktop, desktop.start(extra_env=refused) as launcher:
-            launcher.wait_window()
-            shot = launcher.capture_until(lambda shot: shot.pixel(640, 30) == (11, 11, 15))
-            self.assertEqual(shot.pixel(640, 30), (11, 11, 15), "the licence gate is not drawn")
-            launcher.request_close()  # closing during the gate ends the launcher
-            self.assertEqual(launcher.wait_exit(), 0)
-            self.assertEqual(launcher.stderr(), "")
-
     def test_without_any_thread_of_its_own_it_runs_without_the_update_check(self):
         # Not one of the program's threads starts (the decoder's, the fonts',
         # the update check's, GLib's); only the GL driver's can.
@@ -52,6 +42,20 @@ class NoThreadsTest(unittest.TestCase):
                 self.assertEqual(status, 1, "an item registered")
                 launcher.request_close()
                 self.assertEqual(launcher.wait_exit(), 0)
+                self.assertEqual(launcher.stderr(), "")
+
+    def test_threads_glib_asks_for_later_cannot_end_it(self):
+        # The room runs out after the launcher looked (other programs of the
+        # user took it): every thread GLib itself starts is refused, which
+        # GLib answers by ending the process. The reserve runs them instead.
+        refused = {"LD_PRELOAD": NO_THREADS, "ORVANE_REFUSED_STARTS_IN": "libglib"}
+        with Desktop(dbus=True) as desktop, TrayHost(desktop) as host:
+            with desktop.start(extra_env=refused) as launcher:
+                launcher.wait_window()
+                self.assertTrue(host.wait_event("registered"), "no tray: " + launcher.stderr())
+                self.assertEqual(host.run("layout")[0], 0)
+                launcher.request_close()
+                self.assertEqual(launcher.wait_exit(), 0, launcher.stderr())
                 self.assertEqual(launcher.stderr(), "")
 
 

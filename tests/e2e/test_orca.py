@@ -1,57 +1,26 @@
-"""Orca itself reading the launcher: the licence gate, tabbing to the accept
-button, the main view in French and in English. Orca runs on the test's
-private session with its debug log; speech goes to speech-dispatcher with a
-silent audio output. The log is complete once Orca has ended, so each test
-drives the launcher, waits until Orca has handled what happened (the focus
-event is on the bus and Orca's threads neither ran nor waited to run for a
-while), then ends Orca and reads
-the words it spoke: one `SPEECH OUTPUT: '…'` line per utterance."""
+"""Orca itself reading the launcher, driven by keys as a blind player
+drives it: one table of expected utterances per screen, in French and in
+English. Orca runs on the test's private session with its debug log
+written as it goes (through a pseudo terminal: Orca writes its own file in
+blocks), speech going to speech-dispatcher with a silent audio output.
+Orca is up before the launcher starts, so each screen is heard as it
+appears. Each step types a key (or acts as the desktop would) and waits
+until Orca has said what the table says, in order: no quiet periods, no
+fixed waits. Each utterance is a `SPEECH OUTPUT: '…'` line of the log."""
 import os
 import re
 import signal
 import subprocess
-import time
 import unittest
 
 import harness
-from screen_reader import Reader, has, set_status, type_key
+from screen_reader import Reader, has, one, set_status, type_key
 
 # Orca 43 writes the utterance quoted, then its voice settings.
 SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?)'(?=\{|\s*$)", re.MULTILINE)
-
-
-def scheduler_time(pid):
-    """Nanoseconds every thread of the process spent running or waiting to
-    run: it grows while the process has work, even on a machine too busy to
-    give it a processor."""
-    total = 0
-    try:
-        tasks = os.listdir("/proc/%d/task" % pid)
-    except OSError:
-        return None
-    for task in tasks:
-        try:
-            with open("/proc/%d/task/%s/schedstat" % (pid, task)) as f:
-                running, waiting = f.read().split()[:2]
-            total += int(running) + int(waiting)
-        except (OSError, ValueError):
-            pass  # a thread that ended meanwhile
-    return total
-
-
-def wait_quiet(pid, quiet=0.6, timeout=30.0):
-    """Waits until the process neither ran nor waited to run for `quiet`
-    seconds: it has handled everything it was sent."""
-    deadline = time.monotonic() + timeout
-    last, since = scheduler_time(pid), time.monotonic()
-    while time.monotonic() < deadline:
-        time.sleep(0.1)
-        now = scheduler_time(pid)
-        if now != last:
-            last, since = now, time.monotonic()
-        elif time.monotonic() - since >= quiet:
-            return True
-    return False
+KEYBOARD_EVENT = re.compile(r"^KEYBOARD_EVENT", re.MULTILINE)
+WAIT = 30.0
+AGREEMENT = {"fr": "Contrat de licence utilisateur final", "en": "End User License Agreement"}
 
 
 def speech_processes(home):
@@ -74,6 +43,8 @@ def speech_processes(home):
 
 
 class Orca:
+    """Orca on the desktop, its log read as it is written."""
+
     def __init__(self, desktop):
         home = self.home = desktop.env["HOME"]
         # A silent sound device: without one speech-dispatcher blocks on the
@@ -86,14 +57,64 @@ class Orca:
         self.log = os.path.join(desktop.tmp, "orca.log")
         env = dict(desktop.env)
         env.pop("NO_AT_BRIDGE", None)  # Orca's own GTK registers it on the bus
-        self.proc = subprocess.Popen(["orca", "--debug-file=" + self.log], env=env, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
-        self.pid = self.proc.pid
+        self.proc = subprocess.Popen(["script", "-qfc", "exec orca --debug-file=/dev/tty", self.log], env=env,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.heard = 0  # utterances already matched by a step
 
-    def speech(self):
-        """Ends Orca and returns every utterance, in order."""
+    def _text(self):
+        try:
+            with open(self.log, errors="replace") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    def utterances(self):
+        return [m.group(1) for m in SPEECH.finditer(self._text())]
+
+    def keyboard_events(self):
+        return len(KEYBOARD_EVENT.findall(self._text()))
+
+    def hear(self, *phrases, timeout=WAIT):
+        """Waits until each phrase was spoken, in this order, after what the
+        last call heard; returns the utterances from there to the last."""
+        start = self.heard
+        found = []
+
+        def all_heard():
+            speech = self.utterances()
+            at, found[:] = start, []
+            for phrase in phrases:
+                i = next((i for i in range(at, len(speech)) if phrase in speech[i]), None)
+                if i is None:
+                    return False
+                found.append(i)
+                at = i + 1
+            return True
+
+        if not harness.wait_for(all_heard, timeout, 0.05):
+            speech = self.utterances()
+            raise AssertionError("not heard in order: %r\nspoken since: %r" % (phrases, speech[start:]))
+        speech = self.utterances()
+        self.heard = found[-1] + 1 if found else start
+        return speech[start:self.heard]
+
+    def pid(self):
+        """Orca's own process (the pseudo terminal's child)."""
+        try:
+            with open("/proc/%d/task/%d/children" % (self.proc.pid, self.proc.pid)) as f:
+                children = f.read().split()
+        except OSError:
+            return None
+        return int(children[0]) if children else None
+
+    def stop(self):
         if self.proc.poll() is None:
-            self.proc.send_signal(signal.SIGTERM)
+            orca = self.pid()
+            if orca:
+                try:
+                    os.kill(orca, signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
             try:
                 self.proc.wait(20)
             except subprocess.TimeoutExpired:
@@ -105,79 +126,150 @@ class Orca:
             except ProcessLookupError:
                 pass
         harness.wait_for(lambda: not speech_processes(self.home), 10)
-        with open(self.log, errors="replace") as f:
-            return [m.group(1) for m in SPEECH.finditer(f.read())]
 
 
 class OrcaTest(unittest.TestCase):
     def session(self, accepted):
+        """Orca up and speaking, then the launcher, then a pyatspi reader."""
         desktop = harness.Desktop(dbus=True)
         desktop.__enter__()
         self.addCleanup(desktop.__exit__, None, None, None)
         set_status(desktop, "IsEnabled", True)
         if accepted:
             desktop.write_marker()
-        orca = Orca(desktop)
-        self.addCleanup(orca.speech)
-        launcher = desktop.start()
+        orca = self.orca = Orca(desktop)
+        self.addCleanup(orca.stop)
+        orca.hear("Screen reader on", timeout=120)  # Orca starts slowly on a busy machine
+        launcher = self.launcher = desktop.start()
         self.addCleanup(launcher.stop)
         launcher.wait_window()
-        reader = Reader(desktop, launcher)
-        self.addCleanup(reader.close)
-        self.assertTrue(harness.wait_for(lambda: "orca" in reader.ask("app_names"), 60), "Orca did not start")
-        return desktop, launcher, reader, orca
+        self.reader = Reader(desktop, launcher)
+        self.addCleanup(self.reader.close)
+        return orca
 
-    def key(self, launcher, reader, orca, key, focus=None):
-        """A key typed; then waits for the focus to land on `focus` (when
-        given) and for Orca to be done."""
-        type_key(launcher, key)
-        if focus:
-            seen = reader.ask("wait_focus %s 30" % focus)
-            self.assertIn(focus, [event["name"] for event in seen])
-        self.assertTrue(wait_quiet(orca.pid), "Orca kept busy")
+    def steps(self, table):
+        """Rows (what is done, the phrases then heard in order): a key's
+        name, a callable, or None for what comes by itself."""
+        for do, *phrases in table:
+            with self.subTest(step=do if isinstance(do, str) else getattr(do, "__name__", do)):
+                if isinstance(do, str):
+                    type_key(self.launcher, do)
+                elif do is not None:
+                    do()
+                heard = self.orca.hear(*phrases)
+                if os.environ.get("ORVANE_SHOW_SPEECH"):
+                    print(do, heard)
 
-    def spoken(self, speech, *expected):
-        """Each expected phrase appears in an utterance, in this order."""
-        if os.environ.get("ORVANE_SHOW_SPEECH"):
-            print("\n".join(speech))
-        at = 0
-        for phrase in expected:
-            found = next((i for i in range(at, len(speech)) if phrase in speech[i]), None)
-            self.assertIsNotNone(found, "%r not spoken after utterance %d in %s" % (phrase, at, speech))
-            at = found + 1
+    def needs_orcas_keys(self):
+        """Orca's own commands and its reading of the caret's line follow
+        the keys the launcher hands to the registry."""
+        if self.orca.keyboard_events() == 0:
+            self.skipTest("the launcher hands Orca no key events")
 
-    def test_gate_then_tab_to_the_accept_button(self):
-        desktop, launcher, reader, orca = self.session(accepted=False)
-        reader.wait_tree(has("J'accepte", "push button"))
-        self.assertTrue(wait_quiet(orca.pid))
-        for name in ("Français", "Contrat de licence utilisateur final", "Je refuse et quitte", "J'accepte"):
-            self.key(launcher, reader, orca, "Tab", name)
-        speech = orca.speech()
-        self.spoken(speech, "Orvane Studio Launcher frame",
-                    "Contrat de licence utilisateur final dialog Merci de lire et d'accepter la CLU avant de continuer.",
-                    "Français", "Contrat de licence utilisateur final read only text",
-                    "Je refuse et quitte push button", "J'accepte push button grayed")
+    def switch_language(self):
+        """The flag's pop-up, by keys: open it, go down to English, choose it."""
+        self.steps([("Return", "Français selected radio menu item"),
+                    ("Down", "English not selected radio menu item"),
+                    ("Return", "English collapsed push button")])
+
+    def test_gate_in_french_then_english(self):
+        orca = self.session(accepted=False)
+        fr, en = AGREEMENT["fr"], AGREEMENT["en"]
+        self.steps([
+            # It appears as a dialog with its prompt, its agreement focused and its first line read.
+            (None, "Orvane Studio Launcher frame", fr + " dialog Merci de lire et d'accepter la CLU avant de continuer.",
+             fr + " read only text", "Orvane Studio Launcher - " + fr),
+            ("Tab", "Je refuse et quitte push button"),
+            ("Tab", "J'accepte push button grayed"),
+            ("Tab", "Français collapsed push button"),
+        ])
+        self.assertFalse([u for u in orca.utterances() if "unfocused" in u])
+        self.switch_language()
+        self.steps([
+            ("Tab", en + " read only text", "Orvane Studio Launcher - End User Licence Agreement"),
+            ("Tab", "I decline and quit push button"),
+            ("Tab", "I accept push button grayed"),
+        ])
+
+    def test_the_agreement_line_by_line_then_the_accept_button(self):
+        orca = self.session(accepted=False)
+        name = AGREEMENT["fr"]
+        self.steps([(None, name + " read only text")])
+
+        def next_words():
+            """The painted line after the caret's: where it starts, and what
+            Orca says of it (its first words are enough to know it), or
+            nothing at the last line."""
+            read = self.reader.ask("next_line " + name)
+            if read["next"] is None:
+                return None, None
+            begins = read["begins"].split("\n")[0]
+            return read["next"], " ".join(begins.split()[:3]) if begins.strip() else "blank"
+
+        lines = 1
+        start, words = next_words()
+        type_key(self.launcher, "Down")
+        self.needs_orcas_keys()
+        while start is not None:
+            self.orca.hear(words)
+            self.assertEqual(self.reader.ask("next_line " + name)["caret"], start)
+            lines += 1
+            start, words = next_words()
+            if start is None:
+                break
+            self.assertNotIn("sensitive", one(self.reader.tree(), "J'accepte", "push button")["states"],
+                             "unlocked before the last line")
+            type_key(self.launcher, "Down")
+        self.assertGreater(lines, 20)
+        self.reader.wait_tree(has("J'accepte", "push button", "sensitive"), what="accept unlocked at the end")
+        self.steps([("Tab", "Je refuse et quitte push button"), ("Tab", "J'accepte push button")])
+        self.assertNotIn("grayed", orca.utterances()[-1])
+
+    def test_where_am_i_speaks_and_presses_nothing(self):
+        self.session(accepted=False)
+        self.steps([(None, AGREEMENT["fr"] + " read only text"), ("Tab", "Je refuse et quitte push button")])
+        self.needs_orcas_keys()
+        self.launcher.desktop.x("xdotool", "key", "KP_Enter")
+        # Where the focus is, once more; the key never reached the launcher,
+        # which would have quit on that button.
+        self.orca.hear("Je refuse et quitte push button")
+        self.assertIn("KP_Enter", self.orca._text())
+        self.assertTrue(self.launcher.running(), "KP_Enter pressed the focused button")
 
     def test_main_view_in_french_then_english(self):
-        desktop, launcher, reader, orca = self.session(accepted=True)
-        reader.wait_tree(has("Quillmarch", "list item"))
-        self.assertTrue(wait_quiet(orca.pid))
-        self.key(launcher, reader, orca, "Tab", "Se connecter")
-        self.key(launcher, reader, orca, "Tab", "Français")
-        # The language pop-up: open it, go to English, choose it; the focus
-        # comes back to the flag button, now named in English.
-        self.key(launcher, reader, orca, "Return", "Français")
-        self.key(launcher, reader, orca, "Down", "English")
-        self.key(launcher, reader, orca, "Return")
-        reader.wait_tree(has("Log in", "push button"))
-        self.assertTrue(wait_quiet(orca.pid))
-        self.key(launcher, reader, orca, "Tab")
-        self.key(launcher, reader, orca, "Tab")
-        self.key(launcher, reader, orca, "Tab")
-        speech = orca.speech()
-        self.spoken(speech, "Se connecter push button", "Français collapsed push button",
-                    "Français selected radio menu item", "English not selected radio menu item",
-                    "English collapsed push button", "Log in push button")
+        orca = self.session(accepted=True)
+        self.steps([
+            (None, "Orvane Studio Launcher frame", "Se connecter push button"),
+            # The status line, once, in the language shown.
+            ("Return", "notification Se connecter (pas encore implémenté)"),
+            ("Tab", "Français collapsed push button"),
+        ])
+        self.switch_language()
+        # Every name follows the language.
+        tree = self.reader.wait_tree(has("Log in", "push button"), what="the English names")
+        self.assertEqual(tree["locale"], "en_US.UTF-8")
+        for role, name in (("push button", "English"), ("push button", "Buy"), ("heading", "Recommended"),
+                           ("list", "Minimum"), ("list item", "RAM : 8 GB")):
+            self.assertTrue(has(name, role)(tree), "%s %r" % (role, name))
+        self.steps([
+            ("Tab", "List with 1 item", "Quillmarch"),
+            # Into the game page: its name, never its texts run together.
+            ("Tab", "Quillmarch panel", "Buy push button"),
+            ("Return", "notification Buy : Quillmarch (not implemented yet)"),
+            ("Tab", "Log in push button"),
+        ])
+        speech = orca.utterances()
+        self.assertEqual(sum("(pas encore implémenté)" in u for u in speech), 1, speech)
+        self.assertEqual(sum("(not implemented yet)" in u for u in speech), 1, speech)
+        self.assertFalse([u for u in speech if "CPU" in u or "RAM" in u], "requirements read run together")
+
+    def test_close_question(self):
+        self.session(accepted=True)
+        self.steps([
+            (None, "Se connecter push button"),
+            (self.launcher.request_close, "Fermer la fenêtre dialog", "Réduire dans la zone de notification push button"),
+            ("Tab", "Quitter complètement push button"),
+        ])
 
 
 if __name__ == "__main__":

@@ -108,11 +108,37 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertTrue(self.reader.ask("caret Contrat de licence utilisateur final %d" % count))
         self.reader.wait_tree(has("J'accepte", "push button", "sensitive"), what="accept turning available")
 
+    def test_the_agreement_is_read_by_its_painted_lines(self):
+        self.start()
+        self.reader.wait_tree(has("Contrat de licence utilisateur final", "text", "focused"), what="the gate")
+        shot = self.launcher.capture("agreement.png")
+        read = self.reader.ask("lines Contrat de licence utilisateur final text 20")
+        lines = read["lines"]
+        self.assertEqual(read["caret"], 0)
+        self.assertEqual(len(lines), 20)  # (read no further: reading to the end scrolls the view there)
+        tops = [line["extents"][1] for line in lines]
+        # One painted line under the other, 13 px apart, as wide as the view at most.
+        self.assertEqual({b - a for a, b in zip(tops, tops[1:])}, {13})
+        for line in lines:
+            with self.subTest(line=line["text"][:30]):
+                self.assertNotIn("\n", line["text"].rstrip("\n"))
+                self.assertEqual(line["back"], line["start"])
+        # The first line's first letter is painted where it is said to be.
+        x, y, w, h = lines[0]["extents"]
+        self.assertTrue(any(shot.pixel(px, py) != shot.pixel(x - 3, y) for px in range(x, x + w)
+                            for py in range(y, y + h)), "nothing painted at the first character")
+        # Down moves the caret to the next painted line.
+        type_key(self.launcher, "Down")
+        self.assertTrue(harness.wait_for(
+            lambda: self.reader.ask("lines Contrat de licence utilisateur final text 20")["caret"] == lines[1]["start"],
+            10), "the caret did not move a line")
+
     def test_focus_events_follow_tab(self):
         self.start()
-        self.reader.wait_tree(has("J'accepte", "push button"), what="the gate")
+        # The gate opens with its agreement focused, as a GTK dialog focuses its first control.
+        self.reader.wait_tree(has("Contrat de licence utilisateur final", "text", "focused"), what="the gate")
         # The order the keyboard walks the gate in, each heard as it lands.
-        for name in ("Français", "Contrat de licence utilisateur final", "Je refuse et quitte", "J'accepte"):
+        for name in ("Je refuse et quitte", "J'accepte", "Français", "Contrat de licence utilisateur final"):
             type_key(self.launcher, "Tab")
             seen = self.reader.ask("wait_focus %s 20" % name)
             self.assertEqual([event["name"] for event in seen][-1:], [name], seen)
@@ -131,31 +157,39 @@ class ScreenReaderTest(unittest.TestCase):
             ("image", "Linux", SHOWN, set(), []),
             ("heading", "Minimum", SHOWN, set(), []),
             ("heading", "Recommandé", SHOWN, set(), []),
-            ("label", "RAM : 4 Go", SHOWN, set(), []),
+            # Each requirement an item of its column's list, named by its heading.
+            ("list", "Minimum", SHOWN, set(), []),
+            ("list item", "RAM : 4 Go", SHOWN, {"focusable"}, []),
         ]).check(tree)
-        self.assertEqual(len(find(tree, role="list")), 1)
+        self.assertEqual(len(find(tree, role="list")), 3)  # the games and the two columns
+        self.assertIn("Se connecter", [o["name"] for o in tree["objects"] if "focused" in o["states"]])
+        # The texts a reader reads by characters have them.
+        for role, name in (("heading", "Quillmarch"), ("list item", "RAM : 4 Go")):
+            self.assertEqual(one(tree, name, role).get("characters"), len(name), name)
 
         # A button's action acts as a click: the status line says so.
         self.assertTrue(self.reader.action("Se connecter"))
-        self.reader.wait_tree(lambda t: any(o["role"] == "alert" and "(pas encore implémenté)" in o["name"]
+        self.reader.wait_tree(lambda t: any(o["role"] == "notification" and "(pas encore implémenté)" in o["name"]
                                             for o in t["objects"]), what="the status line")
 
-        # The language through the pop-up: every name and the locale follow.
+        # The language through the pop-up's actions (test_orca takes it by
+        # keys and reads the English names): the pop-up takes the focus on
+        # the checked language, and once English is chosen the focus comes
+        # back where it was (a click action moves no focus, as in GTK), named
+        # in English; the locale follows.
+        self.reader.ask("focus_events")
         self.assertTrue(self.reader.action("Français"))
+        seen = self.reader.ask("wait_focus Français 20")
+        self.assertEqual(seen[-1:], [{"name": "Français", "role": "radio menu item"}])
         tree = self.reader.wait_tree(has("English", "radio menu item"), what="the language pop-up")
         self.assertIn("checked", one(tree, "Français", "radio menu item")["states"])
         self.assertTrue(self.reader.action("English"))
+        seen = self.reader.ask("wait_focus Log in 20")
+        self.assertEqual(seen, [{"name": "Log in", "role": "push button"}])
         tree = self.reader.wait_tree(has("Log in", "push button"), what="the English names")
         self.assertEqual(tree["locale"], "en_US.UTF-8")
-        Table(self, [
-            ("push button", "Log in", FOCUSABLE | SENSITIVE, set(), ["click"]),
-            ("push button", "English", FOCUSABLE | SENSITIVE | {"expandable"}, {"expanded"}, ["click"]),
-            ("push button", "Buy", FOCUSABLE | SENSITIVE, set(), ["click"]),
-            ("heading", "Recommended", SHOWN, set(), []),
-            ("label", "RAM : 8 GB", SHOWN, set(), []),
-        ]).check(tree)
         self.assertFalse(find(tree, "Se connecter"))
-        self.assertFalse(find(tree, "English", "radio menu item"), "the pop-up closed")
+        self.assertFalse(find(tree, role="radio menu item"), "the pop-up closed")
 
     def test_close_question_answered_through_actions(self):
         self.start(accepted=True)

@@ -10,7 +10,7 @@ import stat
 import subprocess
 import unittest
 
-from harness import FRAME_TIMEOUT, Desktop, TrayHost, wait_for
+from harness import ICON_WINDOW_TITLE, FRAME_TIMEOUT, Desktop, TrayHost, wait_for
 
 OPEN_LABEL = "Ouvrir Orvane Studio Launcher"
 QUIT_LABEL = "Quitter"
@@ -51,7 +51,7 @@ def shown_and_focused(launcher):
 
 def fallback_icon_window(desktop):
     """The XEmbed icon window AppIndicator makes when no host answers."""
-    return '"Orvane Studio Launcher": ("orvane-studio-launcher"' in desktop.x("xwininfo", "-root", "-children")
+    return '"%s": ("orvane-studio-launcher"' % ICON_WINDOW_TITLE in desktop.x("xwininfo", "-root", "-children")
 
 
 def png_size(path):
@@ -132,6 +132,8 @@ class TrayTest(unittest.TestCase):
                 # Past AppIndicator's fallback to an XEmbed icon: its window,
                 # waiting for a tray to embed it, sits on the root.
                 self.assertTrue(wait_for(lambda: fallback_icon_window(desktop), 10), "no fallback icon")
+                titled = desktop.x("xdotool", "search", "--name", "^Orvane Studio Launcher$", check=False).split()
+                self.assertEqual(titled, [launcher.window])
                 self.assertTrue(launcher.running())
                 folders = self.private_folders(desktop)
                 self.assertEqual([os.path.dirname(f) for f in folders], [desktop.env["TMPDIR"]])

@@ -54,7 +54,7 @@ void screen() {
             ImVec2(500, 540), false});
     ImGui::SetCursorScreenPos(ImVec2(120, 160));
     begin_scroll_area("area", ImVec2(300, 100), true);
-    scroll_pane(Role::Document, "The document", true, "A text long enough to be kept on the heap, and more words.");
+    document_pane("The document", true, "A text long enough to be kept on the heap, and more words.", 13.0f, 280.0f);
     ImGui::Dummy(ImVec2(280, 400));
     end_scroll_area();
   }

@@ -159,12 +159,15 @@ TEST_F(Described, MainViewInBothLanguages) {
                  {Role::Image, "Linux", kShowing | kEnabled},
                  {Role::Heading, "Minimum"},
                  {Role::Heading, "Recommandé"},
-                 {Role::Label, "CPU : Quad-core 2.5 GHz"},
-                 {Role::Label, "RAM : 8 Go"},
-                 {Role::Label, "Disque : 12 Go"},
+                 // Each column a list named by its heading, a value an item of it.
+                 {Role::List, "Minimum"},
+                 {Role::List, "Recommandé"},
+                 {Role::ListItem, "CPU : Quad-core 2.5 GHz"},
+                 {Role::ListItem, "RAM : 8 Go"},
+                 {Role::ListItem, "Disque : 12 Go"},
                  {Role::StatusLine, "Se connecter (pas encore implémenté)", kShowing}}));
-  EXPECT_EQ(count_role(describer().last_frame(), Role::Paragraph), 5);
-  EXPECT_TRUE(find(describer().last_frame(), Role::Label, build_text_set(Language::French).ai_disclosure));
+  EXPECT_EQ(count_role(describer().last_frame(), Role::Paragraph), 6);  // the description's five, the AI line
+  EXPECT_TRUE(find(describer().last_frame(), Role::Paragraph, build_text_set(Language::French).ai_disclosure));
 
   f.app->language = Language::English;
   f.app->status_message.clear();
@@ -173,7 +176,7 @@ TEST_F(Described, MainViewInBothLanguages) {
                                                    {Role::PushButton, "English", kButton},
                                                    {Role::PushButton, "Buy", kButton},
                                                    {Role::Heading, "Recommended"},
-                                                   {Role::Label, "Disk : 12 GB"}}));
+                                                   {Role::ListItem, "Disk : 12 GB"}}));
   EXPECT_EQ(count_role(describer().last_frame(), Role::StatusLine), 0);  // no status line yet
 }
 
@@ -227,7 +230,9 @@ TEST_F(Described, EveryShownTextIsDescribed) {
       std::string joined;
       for (const WidgetDescription& w : frame.widgets()) {
         found |= w.name == t.text || w.text == t.text;
-        if (w.role == Role::Paragraph) joined += (joined.empty() ? "" : "\n\n") + w.name;
+        // The description's paragraphs, drawn as one text (the AI line is a paragraph of its own).
+        if (w.role == Role::Paragraph && w.name != build_text_set(Language::French).ai_disclosure)
+          joined += (joined.empty() ? "" : "\n\n") + w.name;
       }
       EXPECT_TRUE(found || joined == t.text) << screen << ": '" << t.text << "' is shown but not described";
     }
@@ -332,19 +337,21 @@ TEST_F(Described, TabOrderFollowsTheScreenAndWraps) {
   {
     AppFixture f(false);
     describer().set_reader_attached(true);
-    f.frame();
-    EXPECT_EQ(focused_name(), "(none)");
-    EXPECT_EQ(tab_through(f, 5), (std::vector<std::string>{"Français", "Contrat de licence utilisateur final",
-                                                           "Je refuse et quitte", "J'accepte", "Français"}));
-    EXPECT_EQ(tab_through(f, 2, true), (std::vector<std::string>{"J'accepte", "Je refuse et quitte"}));
+    f.frames(2);
+    // A reader finds the agreement focused as the gate opens.
+    EXPECT_EQ(focused_name(), "Contrat de licence utilisateur final");
+    EXPECT_EQ(tab_through(f, 4), (std::vector<std::string>{"Je refuse et quitte", "J'accepte", "Français",
+                                                           "Contrat de licence utilisateur final"}));
+    EXPECT_EQ(tab_through(f, 2, true), (std::vector<std::string>{"Français", "J'accepte"}));
   }
   {
     AppFixture f(true);
     describer().set_reader_attached(true);
     f.sender->send(UpdateAvailable{{"2.0.0", "https://example.com/get"}});
-    f.frame();
-    EXPECT_EQ(tab_through(f, 6), (std::vector<std::string>{"Se connecter", "Français", "Télécharger", "Quillmarch",
-                                                           "Acheter", "Se connecter"}));
+    f.frames(2);
+    EXPECT_EQ(focused_name(), "Se connecter");  // the main view's first control
+    EXPECT_EQ(tab_through(f, 5),
+              (std::vector<std::string>{"Français", "Télécharger", "Quillmarch", "Acheter", "Se connecter"}));
   }
 }
 
@@ -362,31 +369,62 @@ TEST_F(Described, FocusIsKeptWithoutAReaderAndNamesAreLeftOut) {
   EXPECT_EQ(frame.find(frame.focused)->role, Role::Document);
 }
 
-TEST_F(Described, KeyboardReadsTheAgreementToItsEndAndAccepts) {
+const WidgetDescription& agreement() {
+  const WidgetDescription* w = find(describer().last_frame(), Role::Document, "Contrat de licence utilisateur final");
+  EXPECT_TRUE(w);
+  return *w;
+}
+
+int caret_line() { return agreement().layout.line_of(agreement().caret); }
+
+TEST_F(Described, KeyboardReadsTheAgreementLineByLineToItsEndAndAccepts) {
   AppFixture f(false);
   describer().set_reader_attached(true);
+  f.frames(2);
+  ASSERT_EQ(focused_name(), "Contrat de licence utilisateur final");
+  const int lines = agreement().layout.line_count();
+  ASSERT_GT(lines, 40);
+  EXPECT_EQ(agreement().caret, 0);
+  // Down moves the caret to the next painted line; the view stays until the
+  // caret would leave it, then follows it a line at a time.
+  f.press(SDL_SCANCODE_DOWN);
   f.frame();
-  f.press(SDL_SCANCODE_TAB);
-  f.press(SDL_SCANCODE_TAB);   // the agreement
-  f.press(SDL_SCANCODE_DOWN);  // a line further: still in the agreement
+  EXPECT_EQ(agreement().caret, agreement().layout.line_starts[1]);
+  EXPECT_EQ(agreement().scroll_y, 0.0f);
+  const float view = agreement().max.y - agreement().min.y;
+  const int in_view = static_cast<int>(view / 13.0f);
+  for (int i = 1; i < in_view; ++i) f.press(SDL_SCANCODE_DOWN);
   f.frame();
+  EXPECT_EQ(caret_line(), in_view);
+  EXPECT_GT(agreement().scroll_y, 0.0f);
+  EXPECT_LE(agreement().scroll_y, 13.0f);
+  // Down through every line: the agreement counts as read only on the last one.
+  for (int line = in_view; line < lines - 2; ++line) f.press(SDL_SCANCODE_DOWN);
+  f.frame();
+  EXPECT_EQ(caret_line(), lines - 2);
   EXPECT_FALSE(f.app->eula_scrolled_to_end);
-  EXPECT_EQ(focused_name(), "Contrat de licence utilisateur final");
-  const WidgetDescription* agreement =
-      find(describer().last_frame(), Role::Document, "Contrat de licence utilisateur final");
-  EXPECT_GT(agreement->scroll_y, 0.0f);
-  const float line = agreement->scroll_y;
-  f.press(SDL_SCANCODE_PAGEDOWN);
-  f.frame();
-  agreement = find(describer().last_frame(), Role::Document, "Contrat de licence utilisateur final");
-  EXPECT_GT(agreement->scroll_y, line + 100.0f);
+  f.press(SDL_SCANCODE_DOWN);
+  f.frames(2);
+  EXPECT_EQ(caret_line(), lines - 1);
+  EXPECT_TRUE(f.app->eula_scrolled_to_end);
+  // Home, then Page Down: a view's worth of lines further, the caret's line in view.
   f.press(SDL_SCANCODE_HOME);
   f.frame();
-  EXPECT_EQ(find(describer().last_frame(), Role::Document, "Contrat de licence utilisateur final")->scroll_y, 0.0f);
+  EXPECT_EQ(agreement().caret, 0);
+  EXPECT_EQ(agreement().scroll_y, 0.0f);
+  f.press(SDL_SCANCODE_PAGEDOWN);
+  f.frame();
+  EXPECT_EQ(caret_line(), in_view - 1);
+  // And the view a page further (or to its end).
+  EXPECT_EQ(agreement().scroll_y, std::min(static_cast<float>(in_view - 1) * 13.0f, agreement().scroll_max));
+  const WidgetDescription& a = agreement();
+  const float caret_top = a.layout.top + static_cast<float>(caret_line()) * 13.0f;
+  EXPECT_GE(caret_top, a.min.y - 0.5f);
+  EXPECT_LE(caret_top + 13.0f, a.max.y + 0.5f);
   f.press(SDL_SCANCODE_END);
   f.frame();
-  EXPECT_TRUE(f.app->eula_scrolled_to_end);
-  // Down at the end of the agreement goes on to the buttons; Right to accept.
+  EXPECT_EQ(focused_name(), "Contrat de licence utilisateur final");
+  // Down on the last line goes on to the buttons; Right to accept.
   f.press(SDL_SCANCODE_DOWN);
   EXPECT_EQ(focused_name(), "Je refuse et quitte");
   f.press(SDL_SCANCODE_RIGHT);
@@ -398,11 +436,48 @@ TEST_F(Described, KeyboardReadsTheAgreementToItsEndAndAccepts) {
   EXPECT_EQ(focused_name(), "Se connecter");
 }
 
+TEST_F(Described, EndReadsTheAgreementAndAReaderMovesItsCaret) {
+  AppFixture f(false);
+  describer().set_reader_attached(true);
+  f.frames(2);
+  const int lines = agreement().layout.line_count();
+  f.press(SDL_SCANCODE_END);
+  f.frames(2);
+  EXPECT_EQ(caret_line(), lines - 1);
+  EXPECT_TRUE(f.app->eula_scrolled_to_end);
+  // A reader's caret move lands on the start of the line that holds it.
+  const int middle = agreement().layout.line_starts[static_cast<std::size_t>(lines / 2)];
+  describer().post_caret(agreement().id, middle + 3);
+  f.frame();
+  EXPECT_EQ(agreement().caret, middle);
+  EXPECT_EQ(f.platform.repaint_after, 0ns);
+}
+
+TEST_F(Described, PaintedLinesAreTheToolkitsWrapping) {
+  // The layout's lines are the lines the toolkit paints: as many as its
+  // measured height holds, each no wider than the wrap width, and breaking
+  // only at the text's line breaks or after a blank.
+  AppFixture f(false);
+  describer().set_reader_attached(true);
+  f.frames(2);
+  const WidgetDescription& a = agreement();
+  const TextLayout& layout = a.layout;
+  const float wrap = a.max.x - a.min.x - 14.0f;  // the scroll bar's room and more
+  EXPECT_EQ(static_cast<float>(layout.line_count()) * 13.0f, text_size(13.0f, a.text, wrap + 0.0f).y)
+      << "wrapped at " << wrap;
+  for (int line = 0; line < layout.line_count(); ++line) {
+    const int first = layout.line_starts[static_cast<std::size_t>(line)];
+    const int last = layout.line_end(line) - 1;
+    EXPECT_LE(layout.left[static_cast<std::size_t>(last)] - layout.left[static_cast<std::size_t>(first)], wrap);
+    EXPECT_EQ(layout.left[static_cast<std::size_t>(first)], layout.left[0]) << "line " << line;
+  }
+}
+
 TEST_F(Described, DisabledAcceptIgnoresEnterAndPostedClicks) {
   AppFixture f(false);
   describer().set_reader_attached(true);
-  f.frame();
-  tab_through(f, 4);
+  f.frames(2);
+  tab_through(f, 2);
   ASSERT_EQ(focused_name(), "J'accepte");
   f.press(SDL_SCANCODE_SPACE);
   describer().post_click(id_of(Role::PushButton, "J'accepte"));
@@ -413,8 +488,8 @@ TEST_F(Described, DisabledAcceptIgnoresEnterAndPostedClicks) {
 TEST_F(Described, EscapeClosesTheLanguagePopUpAndTheFocusComesBack) {
   AppFixture f(true);
   describer().set_reader_attached(true);
-  f.frame();
-  tab_through(f, 2);
+  f.frames(2);
+  tab_through(f, 1);
   ASSERT_EQ(focused_name(), "Français");
   f.press(SDL_SCANCODE_RETURN);
   EXPECT_TRUE(f.app->language_menu_open);
@@ -433,8 +508,8 @@ TEST_F(Described, EscapeClosesTheLanguagePopUpAndTheFocusComesBack) {
 TEST_F(Described, ChoosingEnglishByKeyboardSwitchesNamesAndLocale) {
   AppFixture f(true);
   describer().set_reader_attached(true);
-  f.frame();
-  tab_through(f, 2);
+  f.frames(2);
+  tab_through(f, 1);
   f.press(SDL_SCANCODE_SPACE);
   f.frame();
   f.press(SDL_SCANCODE_DOWN);
@@ -455,11 +530,91 @@ TEST_F(Described, EscapeLeavesTheCloseQuestionOpen) {
   f.press(SDL_SCANCODE_ESCAPE);
   f.frame();
   EXPECT_TRUE(f.app->close_dialog_open);
-  EXPECT_EQ(tab_through(f, 3), (std::vector<std::string>{"Réduire dans la zone de notification", "Quitter complètement",
-                                                         "Réduire dans la zone de notification"}));
+  // Modal, like a GTK dialog: it opens with its first answer focused, and Tab stays in it.
+  EXPECT_EQ(focused_name(), "Réduire dans la zone de notification");
+  EXPECT_EQ(tab_through(f, 2),
+            (std::vector<std::string>{"Quitter complètement", "Réduire dans la zone de notification"}));
   f.press(SDL_SCANCODE_RETURN);
   EXPECT_FALSE(f.app->close_dialog_open);
   EXPECT_EQ(f.platform.commands.back(), "invisible");
+}
+
+// Arrow moves across the main view's regions: within a region to the
+// nearest control that way; into another region only when it lies beyond
+// the one left.
+TEST_F(Described, ArrowsCrossOnlyIntoRegionsThatLieThatWay) {
+  struct Move {
+    const char* from;
+    Role from_role;
+    NavCommand command;
+    const char* to;
+  };
+  const Move moves[] = {
+      {"Acheter", Role::PushButton, NavCommand::Right, "Acheter"},  // nothing to its right: it stays
+      {"Acheter", Role::PushButton, NavCommand::Left, "Quillmarch"},
+      {"Acheter", Role::PushButton, NavCommand::Down, "Acheter"},
+      {"Quillmarch", Role::ListItem, NavCommand::Right, "Acheter"},
+      {"Quillmarch", Role::ListItem, NavCommand::Up, "Se connecter"},
+      {"Se connecter", Role::PushButton, NavCommand::Right, "Français"},
+      {"Français", Role::PushButton, NavCommand::Down, "Quillmarch"},
+  };
+  for (const Move& m : moves) {
+    AppFixture f(true);
+    describer().set_reader_attached(true);
+    f.frames(2);
+    describer().post_focus(id_of(m.from_role, m.from));
+    f.frame();
+    ASSERT_EQ(focused_name(), m.from);
+    describer().post_nav(m.command);
+    f.frames(2);
+    EXPECT_EQ(focused_name(), m.to) << "from " << m.from << " " << static_cast<int>(m.command);
+  }
+}
+
+TEST_F(Described, TheCloseQuestionGivesTheFocusBackWhenTheWindowComesBack) {
+  AppFixture f(true);
+  describer().set_reader_attached(true);
+  f.frames(2);
+  describer().post_focus(id_of(Role::PushButton, "Acheter"));
+  f.frame();
+  f.request_close();
+  f.frame();
+  ASSERT_EQ(focused_name(), "Réduire dans la zone de notification");
+  f.press(SDL_SCANCODE_RETURN);  // hidden to the tray
+  ASSERT_EQ(f.platform.commands.back(), "invisible");
+  f.frames(2);
+  f.platform.set_visible(true);
+  f.frames(3);
+  EXPECT_EQ(focused_name(), "Acheter");
+}
+
+TEST_F(Described, AFrameThatSwitchesTheLanguageIsDescribedInOneLanguage) {
+  AppFixture f(true);
+  describer().set_reader_attached(true);
+  f.frames(2);
+  f.click(ImVec2(1250, 32));  // the flag
+  f.frame();
+  describer().post_click(id_of(Role::MenuItem, "English"));
+  f.frame();  // the click is taken in the top bar, before the page is drawn
+  EXPECT_TRUE(find(describer().last_frame(), Role::ListItem, "Disque : 12 Go")) << listing(describer().last_frame());
+  f.frame();
+  EXPECT_TRUE(find(describer().last_frame(), Role::ListItem, "Disk : 12 GB")) << listing(describer().last_frame());
+}
+
+TEST_F(Described, ALanguageChosenByAReaderGivesTheFocusBackAtOnce) {
+  AppFixture f(true);
+  describer().set_reader_attached(true);
+  f.frames(2);
+  describer().post_click(id_of(Role::PushButton, "Français"));
+  f.frames(2);
+  ASSERT_EQ(describer().last_frame().find(describer().last_frame().focused)->role, Role::MenuItem);
+  describer().post_click(id_of(Role::MenuItem, "English"));
+  // Each frame asks for the next at once until the focus is back where it
+  // was before the pop-up (a click action moves no focus, as in GTK), named
+  // in English.
+  f.frame();
+  for (int i = 0; i < 4 && f.platform.repaint_after == 0ns; ++i) f.frame();
+  EXPECT_EQ(focused_name(), "Log in");
 }
 
 // ---- Controller and reader requests ------------------------------------------------
@@ -467,8 +622,8 @@ TEST_F(Described, EscapeLeavesTheCloseQuestionOpen) {
 TEST_F(Described, ControllerCommandsActLikeTheirKeys) {
   AppFixture f(true);
   describer().set_reader_attached(true);
-  f.frame();
-  for (NavCommand c : {NavCommand::Next, NavCommand::Next, NavCommand::Activate}) {
+  f.frames(2);
+  for (NavCommand c : {NavCommand::Next, NavCommand::Activate}) {
     describer().post_nav(c);
     f.frame();
   }
@@ -516,11 +671,12 @@ TEST_F(Described, ListenerSeesFocusChanges) {
     EXPECT_EQ(now.fingerprint == before.fingerprint, now.focused == before.focused && now.locale == before.locale &&
                                                          now.widgets().size() == before.widgets().size());
   });
-  f.frame();
+  f.frames(2);
   f.press(SDL_SCANCODE_TAB);
-  ASSERT_EQ(changes.size(), 1u);
-  EXPECT_EQ(changes[0].first, 0u);
-  EXPECT_EQ(changes[0].second, id_of(Role::PushButton, "Français"));
+  ASSERT_EQ(changes.size(), 2u);
+  EXPECT_EQ(changes[0].first, 0u);  // the first focus, given as the gate opens
+  EXPECT_EQ(changes[0].second, id_of(Role::Document, "Contrat de licence utilisateur final"));
+  EXPECT_EQ(changes[1].second, id_of(Role::PushButton, "Je refuse et quitte"));
 }
 
 // ---- The focus ring ------------------------------------------------------------
@@ -563,8 +719,7 @@ namespace {
 TEST_F(Described, RunThatDrawsNothingKeepsTheDescription) {
   AppFixture f(true);
   describer().set_reader_attached(true);
-  f.frame();
-  f.press(SDL_SCANCODE_TAB);
+  f.frames(2);
   ASSERT_EQ(focused_name(), "Se connecter");
   const std::size_t widgets = describer().last_frame().widgets().size();
   f.platform.draws = false;
@@ -574,6 +729,32 @@ TEST_F(Described, RunThatDrawsNothingKeepsTheDescription) {
   f.platform.draws = true;
   f.press(SDL_SCANCODE_TAB);
   EXPECT_EQ(focused_name(), "Français");
+}
+
+}  // namespace
+}  // namespace orvane::testing
+
+namespace orvane::testing {
+namespace {
+
+TEST_F(Described, TriggersPageTheEnglishAgreementToItsEnd) {
+  // Pulled one per frame, or all between two frames (a quick hand, a slow
+  // frame): every pull moves a page, none is lost.
+  for (const bool one_per_frame : {true, false}) {
+    SCOPED_TRACE(one_per_frame ? "one pull per frame" : "all pulls in one loop turn");
+    AppFixture f(false);
+    describer().set_reader_attached(true);
+    f.app->language = Language::English;
+    f.frames(2);
+    for (int i = 0; i < 6; ++i) {
+      describer().post_nav(NavCommand::PageDown);
+      if (one_per_frame) f.frames(2);
+    }
+    f.frames(8);
+    describer().post_nav(NavCommand::Down);
+    f.frames(2);
+    EXPECT_EQ(focused_name(), "I decline and quit");
+  }
 }
 
 }  // namespace

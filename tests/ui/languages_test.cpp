@@ -57,13 +57,13 @@ TEST(Languages, EachScreenShowsOnlyTheChosenLanguagesWords) {
   // question mark, plain apostrophes) and the status line of each language.
   const std::string french[] = {
       "J'accepte", "Merci de lire et d'accepter la CLU avant de continuer.",
-      "Voulez-vous quitter complètement le launcher (et les jeux lancés depuis celui-ci), ou le réduire dans la "
-      "zone de notification ?",
+      std::string("Voulez-vous quitter complètement le launcher (et les jeux lancés depuis celui-ci), ou le réduire ") +
+          "dans la zone de notification ?",
       "Se connecter (pas encore implémenté)", "Télécharger"};
   const std::string english[] = {
       "I accept", "Please read and accept the EULA before continuing.",
-      "Do you want to fully quit the launcher (and any games launched from it), or minimize it to the notification "
-      "area?",
+      std::string("Do you want to fully quit the launcher (and any games launched from it), or minimize it to the ") +
+          "notification area?",
       "Log in (not implemented yet)", "Download"};
   for (const std::string& text : french) EXPECT_TRUE(fr.contains(text)) << "French: no '" << text << "'";
   for (const std::string& text : english) EXPECT_TRUE(en.contains(text)) << "English: no '" << text << "'";

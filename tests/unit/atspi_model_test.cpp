@@ -91,7 +91,7 @@ TEST(AtspiModel, RolesAndStatesAsScreenReadersKnowThem) {
       {Role::MenuItem, kShowing | kCheckable | kChecked, "radio menu item", {kStateCheckable, kStateChecked}, {}},
       {Role::MenuItem, kShowing, "menu item", {}, {kStateChecked}},
       {Role::PushButton, kShowing | kExpandable | kExpanded, "push button", {kStateExpandable, kStateExpanded}, {}},
-      {Role::StatusLine, kShowing, "alert", {}, {}},
+      {Role::StatusLine, kShowing, "notification", {}, {}},
       {Role::Notification, kShowing, "notification", {}, {}},
       {Role::Image, 0, "image", {}, {kStateShowing, kStateVisible}},
       {Role::Dialog, kShowing | kModal, "dialog", {kStateModal}, {}},
@@ -119,10 +119,13 @@ TEST(AtspiModel, RolesAndStatesAsScreenReadersKnowThem) {
     const StateWords words = state_words(w, true);
     for (std::uint32_t s : c.present) EXPECT_TRUE(has_state(words, s)) << s;
     for (std::uint32_t s : c.absent) EXPECT_FALSE(has_state(words, s)) << s;
-    if (c.role != Role::Frame) {
-      EXPECT_FALSE(has_state(words, kStateActive));
-    }
+    // Only the window, and a modal dialog in it (the window a reader is
+    // in, as a GTK dialog is), are active.
+    const bool active_window = c.role == Role::Frame || (c.role == Role::Dialog && (c.states & kModal));
+    EXPECT_EQ(has_state(words, kStateActive), active_window);
   }
+  const WidgetDescription dialog = widget(7, kFrameWidgetId, Role::Dialog, "d", {0, 0}, {1, 1}, kShowing | kModal);
+  EXPECT_FALSE(has_state(state_words(dialog, false), kStateActive));
   // The frame is active only while the window has the focus: without it
   // Orca stays silent.
   const WidgetDescription frame = widget(kFrameWidgetId, 0, Role::Frame, "w", {0, 0}, {1, 1});
@@ -224,6 +227,54 @@ TEST(AtspiModel, TheAgreementByCharactersAndPieces) {
   EXPECT_EQ(granularity_of_boundary(6), 3u);
 }
 
+TEST(AtspiModel, PaintedLinesCharactersAndPointsAtEveryScale) {
+  // "Un deux trois\nquatre" painted at 10 px per character from (100, 50),
+  // wrapped after "deux ": three painted lines of 20 px.
+  WidgetDescription text = widget(20, kFrameWidgetId, Role::Paragraph, "Un deux trois\nquatre", {100, 50}, {260, 110});
+  TextLayout& layout = text.layout;
+  layout.top = 50;
+  layout.line_height = 20;
+  layout.line_starts = {0, 8, 14};
+  for (int line = 0; line < 3; ++line) {
+    const int first = layout.line_starts[static_cast<std::size_t>(line)];
+    const int end = line < 2 ? layout.line_starts[static_cast<std::size_t>(line) + 1] : 20;
+    for (int i = first; i < end; ++i) {
+      layout.left.push_back(100.0f + 10.0f * static_cast<float>(i - first));
+      // The blank swallowed by the wrap and the line break have no width.
+      layout.advance.push_back(i == 7 || i == 13 ? 0.0f : 10.0f);
+    }
+  }
+  EXPECT_TRUE(has_text(text));
+  EXPECT_FALSE(has_text(widget(21, kFrameWidgetId, Role::PushButton, "OK", {0, 0}, {1, 1})));
+
+  // Lines are the painted ones; paragraphs are the text's.
+  const TextDocument doc(text.name, layout.line_starts);
+  EXPECT_EQ(doc.segment_at(3, 3), (TextDocument::Range{0, 8}));
+  EXPECT_EQ(doc.segment_at(9, 3), (TextDocument::Range{8, 14}));
+  EXPECT_EQ(doc.segment_at(19, 3), (TextDocument::Range{14, 20}));
+  EXPECT_EQ(doc.segment_at(9, 4), (TextDocument::Range{0, 14}));
+
+  for (float scale : {1.0f, 2.0f}) {
+    SCOPED_TRACE(scale);
+    AccessibleTree tree = gate();
+    tree.widgets.push_back(text);
+    tree.placement.scale = scale;
+    const TreeIndex index(std::move(tree));
+    const int s = static_cast<int>(scale);
+    // "t" of "trois", first on the second line, in the window and on the screen.
+    EXPECT_EQ(index.character_extents(20, 8, 1), (std::array<int, 4>{100 * s, 70 * s, 10 * s, 20 * s}));
+    EXPECT_EQ(index.character_extents(20, 8, 0), (std::array<int, 4>{321 + 100 * s, 200 + 70 * s, 10 * s, 20 * s}));
+    // "deux trois" spans two lines.
+    EXPECT_EQ(index.range_extents(20, 3, 13, 1), (std::array<int, 4>{100 * s, 50 * s, 70 * s, 40 * s}));
+    EXPECT_EQ(index.character_extents(20, 99, 1), (std::array<int, 4>{0, 0, 0, 0}));
+    // And back: the character under a point.
+    EXPECT_EQ(index.offset_at_point(20, 105 * s, 75 * s, 1), 8);
+    EXPECT_EQ(index.offset_at_point(20, 321 + 125 * s, 200 + 95 * s, 0), 16);
+    EXPECT_EQ(index.offset_at_point(20, 250 * s, 75 * s, 1), 13);   // right of the line: its last
+    EXPECT_EQ(index.offset_at_point(20, 105 * s, 120 * s, 1), -1);  // under the last line
+  }
+}
+
 std::vector<std::string> summary(const std::vector<Event>& events) {
   std::vector<std::string> out;
   for (const Event& e : events)
@@ -231,6 +282,12 @@ std::vector<std::string> summary(const std::vector<Event>& events) {
                   (e.value == Event::Value::Text ? " '" + e.text + "'" : "") +
                   (e.value == Event::Value::Object ? " n" + std::to_string(e.object) : ""));
   return out;
+}
+
+AccessibleTree caret_at(int offset) {
+  AccessibleTree tree = gate("J'accepte", kShowing | kFocusable, 11);
+  tree.widgets[2].caret = offset;
+  return tree;
 }
 
 TEST(AtspiModel, EventsTellWhatChanged) {
@@ -292,6 +349,7 @@ TEST(AtspiModel, EventsTellWhatChanged) {
        main_view,
        with_status,
        {"1 ChildrenChanged add 1 n32", "32 StateChanged showing 1"}},
+      {"the agreement's caret moves: its new offset is told", caret_at(0), caret_at(84), {"11 TextCaretMoved  84"}},
       {"its text changes: shown again",
        with_status,
        status_changed,
