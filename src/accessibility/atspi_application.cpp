@@ -1,11 +1,13 @@
 // org.a11y.atspi.Application: the root object, the launcher as a whole.
+#include <imgui.h>
+
 #include "accessibility/atspi_objects.h"
 
 namespace orvane::atspi {
 namespace {
 
 constexpr const char* kToolkitName = "Dear ImGui";
-constexpr const char* kToolkitVersion = "1.86";
+constexpr const char* kToolkitVersion = IMGUI_VERSION;  // the Dear ImGui this program is built with
 
 GVariant* property(Objects& o, const Target& /*t*/, std::string_view name) {
   const GioApi& g = o.g;
