@@ -29,9 +29,9 @@ RoleInfo role_of(const WidgetDescription& widget) {
     case Role::List: return {31, "list"};
     case Role::ListItem: return {32, "list item"};
     case Role::Image: return {27, "image"};
-    case Role::Notification: return {101, "notification"};
-    // A notification: Orca speaks one when it shows (an alert that shows is
-    // not spoken, a status bar only on request).
+    // The status line is a notification too: Orca speaks one when it shows
+    // (an alert that shows is not spoken, a status bar only on request).
+    case Role::Notification:
     case Role::StatusLine: return {101, "notification"};
     case Role::Menu: return {33, "menu"};
     case Role::MenuItem:

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 
 #include <atomic>
@@ -21,6 +22,13 @@ std::atomic<int> ran{0};
 void* note_run(void* value) {
   ran.fetch_add(1);
   return value;
+}
+
+// Runs until the test lets it go.
+std::atomic<bool> released{false};
+void* wait_for_release(void*) {
+  while (!released.load()) sched_yield();
+  return nullptr;
 }
 
 // Whether SIGUSR1 is blocked on the thread that runs it.
@@ -72,10 +80,17 @@ TEST(ThreadReserve, DetachedStartsAreDetached) {
   pthread_attr_init(&attributes);
   pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
   pthread_t thread{};
-  ASSERT_EQ(start_thread(&refuse, &cannot_go_without, nullptr, &thread, &attributes, &note_run, nullptr), 0);
+  ASSERT_EQ(start_thread(&refuse, &cannot_go_without, nullptr, &thread, &attributes, &wait_for_release, nullptr), 0);
   pthread_attr_destroy(&attributes);
-  // A detached thread cannot be joined.
-  EXPECT_EQ(pthread_join(thread, nullptr), EINVAL);
+  // Asked while the work still runs (joining a detached thread, or asking
+  // one that has ended, is undefined).
+  pthread_attr_t actual;
+  ASSERT_EQ(pthread_getattr_np(thread, &actual), 0);
+  int state = PTHREAD_CREATE_JOINABLE;
+  pthread_attr_getdetachstate(&actual, &state);
+  pthread_attr_destroy(&actual);
+  released.store(true);
+  EXPECT_EQ(state, PTHREAD_CREATE_DETACHED);
   EXPECT_EQ(threads_in_reserve(), 0u);
 }
 
