@@ -165,7 +165,7 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${ORVANE_HOMEPAGE}")
 # package name (Fedora's libcurl or libcurl-minimal, openSUSE's libcurl4), as
 # a soname carries no version. The recommended ones are weak dependencies
 # (Recommends:), which CPack's RPM generator has no setting for: they go into
-# the spec's preamble with the defines.
+# the preamble of the RPM recipe CPack writes, with the defines.
 set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
 # The changelog above names release 1 of each version.
 set(CPACK_RPM_PACKAGE_RELEASE 1)

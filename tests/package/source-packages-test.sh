@@ -88,10 +88,10 @@ same ".rpm requires" "$(requires "$cpack_rpm")" "$(requires "$rpm")"
 for query in --recommends --changelog --docfiles --licensefiles; do
   same ".rpm $query" "$(rpm -qp --nosignature $query "$cpack_rpm" | sort)" "$(rpm -qp --nosignature $query "$rpm" | sort)"
 done
-mkdir "$work/rpm-cpack" "$work/rpm-spec"
+mkdir "$work/rpm-cpack" "$work/rpm-rpmbuild"
 (cd "$work/rpm-cpack" && rpm2cpio "$cpack_rpm" | cpio -id --quiet)
-(cd "$work/rpm-spec" && rpm2cpio "$rpm" | cpio -id --quiet)
-out=$(diff -r "$work/rpm-cpack/usr/share" "$work/rpm-spec/usr/share" 2>&1) || differ ".rpm files' contents: $out"
+(cd "$work/rpm-rpmbuild" && rpm2cpio "$rpm" | cpio -id --quiet)
+out=$(diff -r "$work/rpm-cpack/usr/share" "$work/rpm-rpmbuild/usr/share" 2>&1) || differ ".rpm files' contents: $out"
 
 [ "$failed" -eq 0 ] || exit 1
-echo "source-packages-test: the .deb of debian/ and the .rpm of the spec are CPack's: files, contents and metadata ($(($(date +%s) - started)) s)"
+echo "source-packages-test: the .deb of debian/ and the .rpm of rpmbuild are CPack's: files, contents and metadata ($(($(date +%s) - started)) s)"
