@@ -541,7 +541,7 @@ class Launcher:
         path = name if os.path.isabs(name) else os.path.join(self.desktop.tmp, name)
         return Screenshot(self.screenshot(path))
 
-    def capture_until(self, predicate, timeout=5.0, name="shot.png"):
+    def capture_until(self, predicate, timeout=15.0, name="shot.png"):
         """Screenshots until predicate(shot) holds (a busy machine may draw
         late); returns the last one either way, for the test's asserts."""
         deadline = time.monotonic() + timeout
@@ -770,9 +770,11 @@ def keep_screenshot(path, name):
 
 
 def accept_gate(launcher):
-    """Scrolls the agreement to its end with the wheel and clicks accept
-    (positions for a 1280 x 720 window)."""
+    """Scrolls the agreement to its end with the wheel and, once the accept
+    button is drawn enabled (a busy machine may take the wheel late), clicks
+    it (positions for a 1280 x 720 window)."""
     launcher.scroll_down(640, 400, clicks=60)
+    launcher.capture_until(lambda shot: shot.pixel(900, 590) == (64, 200, 220), name="accept-enabled.png")
     launcher.click(812, 604)
 
 
