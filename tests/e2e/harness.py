@@ -99,7 +99,7 @@ class Desktop:
     def __init__(self, dbus=False, window_manager=True, width=1920, height=1080, placement=None, monitors=None):
         self.dbus = dbus
         self.monitors = monitors  # RandR monitors as (x, y, width, height); the whole screen one when None
-        self.window_manager = window_manager
+        self.window_manager = window_manager  # True (openbox), "xfwm4" or False
         self.placement = placement  # openbox's placement policy ("Smart", "UnderMouse"); its default when None
         self.size = (width, height)
         self.procs = []
@@ -163,8 +163,11 @@ class Desktop:
                 os.makedirs(os.path.join(home, ".config", "openbox"))
                 with open(os.path.join(home, ".config", "openbox", "rc.xml"), "w") as f:
                     f.write(config)
-            wm = subprocess.Popen(["openbox", "--sm-disable"], env=env,
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            # xfwm4 as Xfce starts it, without its compositor (Xvfb has no
+            # Composite-backed vblank) and without a session manager.
+            command = (["xfwm4", "--compositor=off", "--sm-client-disable"] if self.window_manager == "xfwm4"
+                       else ["openbox", "--sm-disable"])
+            wm = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             self.procs.append(wm)
             wait_for(lambda: self._wm_ready(), 10)
         return self
@@ -541,7 +544,7 @@ class Launcher:
         path = name if os.path.isabs(name) else os.path.join(self.desktop.tmp, name)
         return Screenshot(self.screenshot(path))
 
-    def capture_until(self, predicate, timeout=5.0, name="shot.png"):
+    def capture_until(self, predicate, timeout=15.0, name="shot.png"):
         """Screenshots until predicate(shot) holds (a busy machine may draw
         late); returns the last one either way, for the test's asserts."""
         deadline = time.monotonic() + timeout
@@ -770,9 +773,11 @@ def keep_screenshot(path, name):
 
 
 def accept_gate(launcher):
-    """Scrolls the agreement to its end with the wheel and clicks accept
-    (positions for a 1280 x 720 window)."""
+    """Scrolls the agreement to its end with the wheel and, once the accept
+    button is drawn enabled (a busy machine may take the wheel late), clicks
+    it (positions for a 1280 x 720 window)."""
     launcher.scroll_down(640, 400, clicks=60)
+    launcher.capture_until(lambda shot: shot.pixel(900, 590) == (64, 200, 220), name="accept-enabled.png")
     launcher.click(812, 604)
 
 

@@ -98,7 +98,7 @@ class GateTest(Checks):
                 self.assertColourSoon(launcher, 900, 590, ACCENT)
                 self.assertIsNone(desktop.read_marker())
                 launcher.click(*ACCEPT_AT)
-                self.assertEqual(wait_for(desktop.read_marker, 5), b"1")
+                self.assertEqual(wait_for(desktop.read_marker, 15), b"1")
                 self.assertTrue(launcher.running())
                 launcher.hover(*PARKED_AT)
                 self.assertMainViewShown(launcher.capture_until(main_view_drawn, name="after-accept.png"))

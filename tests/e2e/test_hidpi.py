@@ -6,6 +6,7 @@ import os
 import re
 import signal
 import subprocess
+import time
 import unittest
 
 from harness import Desktop, Screenshot, default_binary, keep_screenshot, selection_owned, wait_for
@@ -23,6 +24,8 @@ MAIN_VIEW_FILLS = [((600, 10), TOP_BAR), ((1000, 50), TOP_BAR), ((160, 580), ACC
 GATE_FILLS = [((5, 5), BACKGROUND), ((290, 80), BOX), ((640, 640), BOX)]
 # The game's title, 22 px text at 1x.
 TITLE_TEXT = (300, 83, 420, 108)
+# libdecor's title bar takes two presses within 400 ms as a double click.
+DOUBLE_CLICK_TIME = 0.5
 
 
 def fills_drawn(fills):
@@ -80,7 +83,7 @@ class X11At2xTest(DoubledChecks):
                 launcher.scroll_down(*(2 * c for c in AGREEMENT_AT), clicks=60)
                 launcher.capture_until(lambda s: s.pixel(2 * 900, 2 * 590) == ACCENT)
                 launcher.click(2 * 812, 2 * 604)
-                self.assertEqual(wait_for(desktop.read_marker, 5), b"1")
+                self.assertEqual(wait_for(desktop.read_marker, 15), b"1")
                 launcher.hover(*(2 * c for c in PARKED_AT))
                 shot = launcher.capture_until(fills_drawn(MAIN_VIEW_FILLS), name="x11-2x.png")
                 keep_screenshot(shot.path, "x11-2x-main.png")
@@ -352,8 +355,11 @@ class WaylandScaleChangeTest(DoubledChecks):
                             desktop.x("xdotool", "mousemove",
                                       *map(str, to_root(start[0] + 1 + distance * step // 20, start[1])))
                         desktop.x("xdotool", "mouseup", "1")
-                        if wait_for(moved, 5):
+                        if wait_for(moved, 15):
                             return
+                        # A second press on the title bar within the
+                        # double-click time would maximise the window.
+                        time.sleep(DOUBLE_CLICK_TIME)
                     self.fail("the window did not move: %s" % (launcher.geometry(),))
 
                 drag((x + 300, y - TITLE_BAR_HEIGHT // 2), desktop.to_root, desktop.OUTPUT[0],
@@ -365,6 +371,7 @@ class WaylandScaleChangeTest(DoubledChecks):
 
                 # Drawn at 2x: the layout doubled, the text sharp.
                 x, y, width, height = launcher.geometry()
+                self.assertEqual((width, height), (1280, 720), "the drags resized the window")
                 left, top = desktop.on_x2(x, y)
                 path = os.path.join(desktop.tmp, "on-x2.png")
 

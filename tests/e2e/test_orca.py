@@ -42,6 +42,21 @@ def speech_processes(home):
     return found
 
 
+def zombie(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+    except OSError:
+        return True
+
+
+def orcas_of_this_user():
+    """Orca's processes of this user on the whole machine, as Orca itself
+    looks for them before it starts."""
+    found = subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"], capture_output=True, text=True)
+    return [int(p) for p in found.stdout.split() if not zombie(int(p))]
+
+
 class Orca:
     """Orca on the desktop, its log read as it is written."""
 
@@ -57,6 +72,11 @@ class Orca:
         self.log = os.path.join(desktop.tmp, "orca.log")
         env = dict(desktop.env)
         env.pop("NO_AT_BRIDGE", None)  # Orca's own GTK registers it on the bus
+        # Orca refuses to start while another Orca of the same user runs
+        # anywhere on the machine (it says so and exits 1): the previous
+        # test's Orca may still be shutting down on a busy machine.
+        if not harness.wait_for(lambda: not orcas_of_this_user(), 60, 0.1):
+            raise AssertionError("another Orca of this user still runs: %s" % orcas_of_this_user())
         self.proc = subprocess.Popen(["script", "-qfc", "exec orca --debug-file=/dev/tty", self.log], env=env,
                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.heard = 0  # utterances already matched by a step
@@ -91,9 +111,12 @@ class Orca:
                 at = i + 1
             return True
 
-        if not harness.wait_for(all_heard, timeout, 0.05):
+        if not harness.wait_for(lambda: all_heard() or self.proc.poll() is not None, timeout, 0.05) \
+                or not all_heard():
             speech = self.utterances()
-            raise AssertionError("not heard in order: %r\nspoken since: %r" % (phrases, speech[start:]))
+            ended = "" if self.proc.poll() is None else "\nOrca ended (%s); its log ends: %r" % (
+                self.proc.returncode, self._text()[-2000:])
+            raise AssertionError("not heard in order: %r\nspoken since: %r%s" % (phrases, speech[start:], ended))
         speech = self.utterances()
         self.heard = found[-1] + 1 if found else start
         return speech[start:self.heard]
@@ -108,18 +131,24 @@ class Orca:
         return int(children[0]) if children else None
 
     def stop(self):
-        if self.proc.poll() is None:
-            orca = self.pid()
-            if orca:
+        """Ends Orca itself, not only its pseudo terminal: an Orca left
+        behind would keep the next one from starting."""
+        orca = self.pid() if self.proc.poll() is None else None
+        if orca:
+            try:
+                os.kill(orca, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            if not harness.wait_for(lambda: not os.path.exists("/proc/%d" % orca) or zombie(orca), 20):
                 try:
-                    os.kill(orca, signal.SIGTERM)
+                    os.kill(orca, signal.SIGKILL)
                 except ProcessLookupError:
                     pass
-            try:
-                self.proc.wait(20)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        try:
+            self.proc.wait(20)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
         for pid in speech_processes(self.home):
             try:
                 os.kill(pid, signal.SIGTERM)

@@ -276,7 +276,7 @@ class BannerTest(unittest.TestCase):
                 self.assertIsNone(desktop.read_marker())
 
                 accept_gate(launcher)
-                self.assertEqual(wait_for(desktop.read_marker, 5), b"1")
+                self.assertEqual(wait_for(desktop.read_marker, 15), b"1")
                 # The first picture of the main view already has the banner.
                 launcher.hover(*PARKED_AT)
                 shot = launcher.capture("after-accept.png")

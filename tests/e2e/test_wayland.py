@@ -38,7 +38,7 @@ class WaylandTest(Checks):
             self.assertGreater(len(light), 100, "no title drawn above the window")
 
             accept_gate(launcher)
-            self.assertEqual(wait_for(desktop.read_marker, 5), b"1")
+            self.assertEqual(wait_for(desktop.read_marker, 15), b"1")
             launcher.hover(*PARKED_AT)
             self.assertMainViewShown(launcher.capture_until(main_view_drawn, name="wayland-main.png"))
 
