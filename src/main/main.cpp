@@ -1,6 +1,5 @@
 // Orvane Studio Launcher: start-up, shared by the programs built from it
 // (the product's main() is in program_main.cpp).
-#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include "app/launcher_app.h"
 #include "base/session_bus.h"
 #include "base/spare_threads.h"
+#include "base/start_up_heap.h"
 #include "base/startup_stamps.h"
 #include "base/thread_reserve.h"
 #include "library/catalogue.h"
@@ -53,14 +53,9 @@ void orvane::run_program(const ProgramParts& parts) {
   if (roomy) orvane::fill_thread_reserve();
   if (!roomy && !std::getenv("LP_NUM_THREADS")) setenv("LP_NUM_THREADS", "0", 1);
 
-  // Freed big buffers stay in the heap for the next one instead of going
-  // back to the kernel: the decoded pictures and the driver's texture copies
-  // are a few MiB each, and memory fetched afresh is paid again in page
-  // faults. One arena, so the pixels the decoder thread frees serve the main
-  // thread's uploads instead of waiting in an arena of their own.
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, 64 << 20);
-  mallopt(M_ARENA_MAX, 1);
+  // Freed big buffers kept in one heap for the next, and the room start-up
+  // writes into made at once, in huge pages where the system has them.
+  orvane::prepare_start_up_heap();
 
   // Decode the pictures of start-up in the background, in the order they are
   // needed, while the window comes up. Each is decoded once: the app icon
