@@ -1,6 +1,5 @@
 // Orvane Studio Launcher: start-up, shared by the programs built from it
 // (the product's main() is in program_main.cpp).
-#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include "app/launcher_app.h"
 #include "base/session_bus.h"
 #include "base/spare_threads.h"
+#include "base/start_up_heap.h"
 #include "base/startup_stamps.h"
 #include "base/thread_reserve.h"
 #include "library/catalogue.h"
@@ -32,6 +32,10 @@ void orvane::run_program(const ProgramParts& parts) {
   // connections but never answers would hold the window back for good:
   // they are told there is none.
   orvane::keep_buses_from_holding_up_start();
+  // The tray's GTK starts its accessibility bridge only once a reader is
+  // there (see the loop's wait below): decided here, while this is the only
+  // thread, as it changes the environment.
+  orvane::hold_back_toolkit_bridge();
   // How much room for threads there is decides how start-up goes. With
   // plenty, the threads kept for GLib (base/thread_reserve.h) are taken now,
   // before anything can start it. With little, nothing that cannot go
@@ -49,14 +53,9 @@ void orvane::run_program(const ProgramParts& parts) {
   if (roomy) orvane::fill_thread_reserve();
   if (!roomy && !std::getenv("LP_NUM_THREADS")) setenv("LP_NUM_THREADS", "0", 1);
 
-  // Freed big buffers stay in the heap for the next one instead of going
-  // back to the kernel: the decoded pictures and the driver's texture copies
-  // are a few MiB each, and memory fetched afresh is paid again in page
-  // faults. One arena, so the pixels the decoder thread frees serve the main
-  // thread's uploads instead of waiting in an arena of their own.
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, 64 << 20);
-  mallopt(M_ARENA_MAX, 1);
+  // Freed big buffers kept in one heap for the next, and the room start-up
+  // writes into made at once, in huge pages where the system has them.
+  orvane::prepare_start_up_heap();
 
   // Decode the pictures of start-up in the background, in the order they are
   // needed, while the window comes up. Each is decoded once: the app icon
@@ -100,7 +99,10 @@ void orvane::run_program(const ProgramParts& parts) {
   };
   services.finish_wait = [bridge](std::span<pollfd> fds) {
     const bool tray_work = orvane::finish_tray_wait(fds);
-    return bridge->finish_wait(fds) || tray_work;
+    const bool bridge_work = bridge->finish_wait(fds);
+    // A reader that is there at start or comes later reads the tray's menu too.
+    if (bridge->live()) orvane::show_tray_to_readers();
+    return bridge_work || tray_work;
   };
   services.remove_files = orvane::remove_tray_files;
   // A screen reader hears every key first and keeps its own commands.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -71,7 +72,6 @@ constexpr int kGDBusCallFlagsNone = 0;
 constexpr int kDBusDefaultTimeout = -1;
 
 constexpr const char* kIndicatorId = "orvane-studio-launcher";
-constexpr const char* kNoAtBridge = "NO_AT_BRIDGE";
 constexpr const char* kTrayKey = "orvane-tray";
 // Menu icons are 16 px on the screen; the picture is made at twice that,
 // so a host drawing its menu at 2x shows it sharp (and scales it down at 1x).
@@ -163,6 +163,9 @@ struct GtkApi {
   void (*app_indicator_set_status)(AppIndicatorHandle*, int);
   void (*app_indicator_set_title)(AppIndicatorHandle*, const char*);
   void (*app_indicator_set_menu)(AppIndicatorHandle*, GtkWidgetHandle*);
+  // libatk-bridge-2.0, which GTK itself links: null when missing (the menu
+  // is then not read)
+  int (*atk_bridge_adaptor_init)(int*, char***);
 };
 
 // Opens the libraries and resolves every symbol, or reports failure. The
@@ -251,6 +254,7 @@ bool load_api(GtkApi& api) {
   ok &= resolve(indicator, "app_indicator_set_status", api.app_indicator_set_status);
   ok &= resolve(indicator, "app_indicator_set_title", api.app_indicator_set_title);
   ok &= resolve(indicator, "app_indicator_set_menu", api.app_indicator_set_menu);
+  resolve(open_library("libatk-bridge-2.0.so.0"), "atk_bridge_adaptor_init", api.atk_bridge_adaptor_init);
   return ok;
 }
 
@@ -291,6 +295,7 @@ struct GtkState {
   bool waiting = false;                   // the context is acquired and prepared
   bool clicked = false;                   // a menu item was activated since the last wait
   bool icon_changed = false;              // the icon may have come or gone since the last wait
+  bool shown_to_readers = false;          // GTK's accessibility bridge was started
   GMainContextHandle* context = nullptr;  // GLib's default context, which GTK runs on
   // The StatusNotifier watcher as the tray follows it (see HostWatch below).
   struct {
@@ -307,12 +312,22 @@ GtkState& gtk_state() {
   return state;
 }
 
-// `without_session_bus`: GTK's accessibility bridge would look for the
-// accessibility bus through the session bus and, with none, have D-Bus
-// autolaunch one that outlives the launcher. The bridge is kept off while
-// GTK starts, for this process only: the variable is put back afterwards so
-// programs the launcher starts inherit the user's environment unchanged.
-const GtkApi* ready_api(bool without_session_bus) {
+// "NO_AT_BRIDGE=1", put in the environment before any thread starts
+// (hold_back_toolkit_bridge). putenv keeps this very string, so its value
+// can turn to "0" later by one store into memory of ours, while other
+// threads may be reading the environment: its table never changes.
+char no_at_bridge_entry[] = "NO_AT_BRIDGE=1";
+bool bridge_held_back = false;
+
+// From here on GTK's bridge may start (a value other than "1" does not hold
+// it back), and programs the launcher starts inherit a value that holds
+// back nothing.
+void release_toolkit_bridge() {
+  if (!bridge_held_back) return;
+  std::atomic_ref<char>(no_at_bridge_entry[sizeof no_at_bridge_entry - 2]).store('0', std::memory_order_relaxed);
+}
+
+const GtkApi* ready_api() {
   GtkState& state = gtk_state();
   if (!state.attempted) {
     state.attempted = true;
@@ -322,15 +337,13 @@ const GtkApi* ready_api(bool without_session_bus) {
       // GTK would otherwise switch the whole process to the user's locale,
       // changing how every printf and strtod in the launcher treats numbers.
       state.api.gtk_disable_setlocale();
-      const bool set_bridge_off = without_session_bus && !std::getenv(kNoAtBridge);
-      if (set_bridge_off) setenv(kNoAtBridge, "1", 1);
       state.api.g_log_set_writer_func(&write_log, reinterpret_cast<void*>(state.api.g_log_writer_default), nullptr);
       // The class name of the toolkit's windows (the XEmbed icon, the menu).
       if (!state.api.g_get_prgname()) state.api.g_set_prgname(kIndicatorId);
       state.ready = state.api.gtk_init_check(nullptr, nullptr) != 0;
-      if (set_bridge_off) unsetenv(kNoAtBridge);
       state.context = state.api.g_main_context_default();
     }
+    release_toolkit_bridge();
   }
   return state.ready ? &state.api : nullptr;
 }
@@ -734,12 +747,27 @@ std::optional<std::string> write_tray_icon(const GtkApi& api, GdkPixbufHandle* p
 
 }  // namespace
 
+void hold_back_toolkit_bridge() {
+  const char* value = std::getenv("NO_AT_BRIDGE");
+  if (value && std::atoi(value) == 1) return;  // the user's own choice, kept for the whole run
+  bridge_held_back = putenv(no_at_bridge_entry) == 0;
+}
+
+void show_tray_to_readers() {
+  GtkState& state = gtk_state();
+  if (!state.ready || state.shown_to_readers) return;
+  state.shown_to_readers = true;
+  release_toolkit_bridge();
+  // On GTK's own thread and context, as GTK would have done as it started.
+  if (state.api.atk_bridge_adaptor_init) state.api.atk_bridge_adaptor_init(nullptr, nullptr);
+}
+
 std::unique_ptr<TrayIcon> create_tray_icon(std::vector<TrayMenuItem> menu_items, const RgbaImage& icon,
                                            std::string_view tooltip) {
   // Without a known address GIO would autolaunch a session bus that
   // outlives the launcher: no bus is then asked for at all.
   const bool bus_known = session_bus_known(std::getenv("DBUS_SESSION_BUS_ADDRESS"), std::getenv("XDG_RUNTIME_DIR"));
-  const GtkApi* api = ready_api(!bus_known);
+  const GtkApi* api = ready_api();
   if (!api) return nullptr;
   void* bus = bus_known ? open_session_bus(*api) : nullptr;
   // No bus: an XEmbed icon, which only an X11 display can have. It docks

@@ -99,7 +99,7 @@ class Desktop:
     def __init__(self, dbus=False, window_manager=True, width=1920, height=1080, placement=None, monitors=None):
         self.dbus = dbus
         self.monitors = monitors  # RandR monitors as (x, y, width, height); the whole screen one when None
-        self.window_manager = window_manager
+        self.window_manager = window_manager  # True (openbox), "xfwm4" or False
         self.placement = placement  # openbox's placement policy ("Smart", "UnderMouse"); its default when None
         self.size = (width, height)
         self.procs = []
@@ -163,8 +163,11 @@ class Desktop:
                 os.makedirs(os.path.join(home, ".config", "openbox"))
                 with open(os.path.join(home, ".config", "openbox", "rc.xml"), "w") as f:
                     f.write(config)
-            wm = subprocess.Popen(["openbox", "--sm-disable"], env=env,
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            # xfwm4 as Xfce starts it, without its compositor (Xvfb has no
+            # Composite-backed vblank) and without a session manager.
+            command = (["xfwm4", "--compositor=off", "--sm-client-disable"] if self.window_manager == "xfwm4"
+                       else ["openbox", "--sm-disable"])
+            wm = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             self.procs.append(wm)
             wait_for(lambda: self._wm_ready(), 10)
         return self

@@ -114,7 +114,12 @@ class TrayHostsTest(unittest.TestCase):
         # The user works in another window while the launcher is hidden; the
         # host goes away and the launcher comes back, behind the keyboard
         # focus. Shown from the tray menu again later, it takes the focus.
-        with Desktop(dbus=True) as desktop, TrayHost(desktop) as host:
+        for window_manager in (True, "xfwm4"):
+            with self.subTest(window_manager="openbox" if window_manager is True else window_manager):
+                self.focus_stays_with_the_other_window(window_manager)
+
+    def focus_stays_with_the_other_window(self, window_manager):
+        with Desktop(dbus=True, window_manager=window_manager) as desktop, TrayHost(desktop) as host:
             desktop.write_marker()
             with desktop.start() as launcher:
                 launcher.wait_window()

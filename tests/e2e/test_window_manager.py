@@ -14,8 +14,9 @@ MINIMISE_AT = (528, 424)  # the close confirmation's minimise button
 
 def listed(desktop, window):
     """Whether the window manager lists the window (wmctrl -l), as a taskbar
-    or a window list would."""
-    rows = desktop.x("wmctrl", "-l").splitlines()
+    or a window list would). xfwm4 removes the list while it manages no
+    window, which wmctrl reports as an error."""
+    rows = desktop.x("wmctrl", "-l", check=False).splitlines()
     return any(int(row.split()[0], 16) == int(window) for row in rows)
 
 
