@@ -345,31 +345,22 @@ class OrcaTest(unittest.TestCase):
         key = self.orca_key
         self.steps([(None, "Se connecter push button"), ("Tab", "Français collapsed push button")])
         self.needs_orcas_keys()
+        # From the window's top (the title bar's row), line by line: the
+        # game's tile, then the page's title, description and requirements
+        # as painted, the two columns side by side.
+        lines = ("Quillmarch", "Quillmarch", "Quillmarch is a tactical fantasy adventure",
+                 "In the kingdom of Vellmoor", "You play Maelis",
+                 "messenger raven.",  # the paragraph's second painted line
+                 "Plan each day's march", "leaves its mark.", "Reach the Inkwarden's tower", "AI-assisted development",
+                 "Windows", "Minimum Recommended", "Buy", "Windows 10/11 (64-bit)",
+                 "Linux (Ubuntu 20.04+ or equivalent) Linux (Ubuntu 20.04+ or equivalent)",
+                 "CPU : Quad-core 2.5 GHz CPU : Quad-core 3.5 GHz", "RAM : 4 GB RAM : 8 GB")
         self.switch_language()
         self.steps([
             ("Tab", "List with 1 item", "Quillmarch"),
             ("Tab", "Quillmarch panel", "Buy push button"),
-            # From the window's top: the title bar's row, the game's tile,
-            # then the page: its title, description and requirements, each
-            # row as painted (the two columns side by side).
             (key(REVIEW_TOP), "Orvane Studio Log in English"),
-            (key(REVIEW_NEXT_LINE), "Quillmarch"),
-            (key(REVIEW_NEXT_LINE), "Quillmarch"),
-            (key(REVIEW_NEXT_LINE), "Quillmarch is a tactical fantasy adventure"),
-            (key(REVIEW_NEXT_LINE), "In the kingdom of Vellmoor"),
-            (key(REVIEW_NEXT_LINE), "You play Maelis"),
-            (key(REVIEW_NEXT_LINE), "messenger raven."),  # a paragraph's second painted line
-            (key(REVIEW_NEXT_LINE), "Plan each day's march"),
-            (key(REVIEW_NEXT_LINE), "leaves its mark."),
-            (key(REVIEW_NEXT_LINE), "Reach the Inkwarden's tower"),
-            (key(REVIEW_NEXT_LINE), "AI-assisted development"),
-            (key(REVIEW_NEXT_LINE), "Windows"),
-            (key(REVIEW_NEXT_LINE), "Minimum Recommended"),
-            (key(REVIEW_NEXT_LINE), "Buy"),
-            (key(REVIEW_NEXT_LINE), "Windows 10/11 (64-bit)"),
-            (key(REVIEW_NEXT_LINE), "Linux (Ubuntu 20.04+ or equivalent) Linux (Ubuntu 20.04+ or equivalent)"),
-            (key(REVIEW_NEXT_LINE), "CPU : Quad-core 2.5 GHz CPU : Quad-core 3.5 GHz"),
-            (key(REVIEW_NEXT_LINE), "RAM : 4 GB RAM : 8 GB"),
+            *[(key(REVIEW_NEXT_LINE), line) for line in lines],
             (key(REVIEW_CURRENT_LINE), "RAM : 4 GB RAM : 8 GB"),
         ])
 
