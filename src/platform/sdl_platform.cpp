@@ -482,6 +482,7 @@ class EventLoop {
     if (display_.fd >= 0) fds_.push_back({display_.fd, POLLIN, 0});
     if (services_.prepare_wait) services_.prepare_wait(fds_, timeout);
     if (timeout < 0) timeout = static_cast<int>(wait.count());
+    controllers_.add_wait(fds_, Clock::now());
     // On Wayland, events another reader (the EGL swap) took off the socket
     // wait in the queue where poll cannot see them: then do not sleep.
     const bool wayland_reading = display_.wayland && wl_display_prepare_read(display_.wayland) == 0;
@@ -500,6 +501,7 @@ class EventLoop {
         if (wl_display_get_error(display_.wayland) != 0) end_for_lost_display(g_remove_files);
       }
     }
+    controllers_.finish_wait(fds_, Clock::now());
     const bool repeated = controllers_.repeat_due(Clock::now());
     return (services_.finish_wait && services_.finish_wait(fds_)) || repeated;
   }
@@ -509,7 +511,7 @@ class EventLoop {
     // Once a turn, and only when the display has something: every pump
     // costs a few reads of the socket, mostly in vain.
     if (display_readable_ || display_talked_) SDL_PumpEvents();
-    controllers_.poll();
+    controllers_.poll(Clock::now());
     display_talked_ = false;
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
