@@ -47,6 +47,12 @@ using namespace std::chrono_literals;
 
 // The longest the loop sleeps without looking around, whatever it waits on.
 constexpr auto kLongestWait = 250ms;
+// Hidden to the notification area the window shows nothing, and what the
+// frame routine takes (a tray click, the icon's host going away, a screen
+// reader's request) wakes the loop by itself: the timed runs it asks for
+// come once a second instead of four times. Every wake-up costs a context
+// switch and a few system calls, dearer than the turn's own work.
+constexpr auto kHiddenCadence = 1s;
 // Without a display connection to wait on (an unusual SDL driver), the loop
 // looks at its events about once a frame.
 constexpr auto kBlindWait = 16ms;
@@ -90,6 +96,10 @@ class SdlPlatform final : public Platform {
   }
   bool drawing() const override { return visible_ && drawing_; }
   void request_repaint_after(std::chrono::nanoseconds delay) override {
+    // A run asked for at once (a change to draw, a second queued click)
+    // stays at once.
+    if (!visible_ && delay > std::chrono::nanoseconds(0))
+      delay = std::max<std::chrono::nanoseconds>(delay, kHiddenCadence);
     const auto due = Clock::now() + std::chrono::duration_cast<Clock::duration>(delay);
     if (!repaint_due_ || due < *repaint_due_) repaint_due_ = due;
   }
@@ -467,7 +477,8 @@ class EventLoop {
     // display left none there.
     if (display_talked_) SDL_PumpEvents();
     const bool events_waiting = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
-    auto wait = display_.fd >= 0 ? std::chrono::milliseconds(kLongestWait) : std::chrono::milliseconds(kBlindWait);
+    const std::chrono::milliseconds longest = platform_.window_visible() ? kLongestWait : kHiddenCadence;
+    auto wait = display_.fd >= 0 ? longest : std::chrono::milliseconds(kBlindWait);
     if (const auto due = platform_.repaint_due()) {
       // Rounded up: waking a fraction of a millisecond early would spin
       // through zero-length waits until the deadline.
