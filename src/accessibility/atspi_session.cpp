@@ -64,6 +64,23 @@ void Session::run() {
   if (session_ && status_owner_watch_) g_.g_dbus_connection_signal_unsubscribe(session_, status_owner_watch_);
   if (session_) g_.g_object_unref(session_);
   if (info_) g_.g_dbus_node_info_unref(info_);
+  // GDBus finishes with a connection through this context (an unsubscribed
+  // signal's queued emissions, the answer to a call of its own): left
+  // undispatched, they keep the connection alive after the thread is gone.
+  // An idle source of low priority runs once everything before it has.
+  bool drained = false;
+  GSource* last = g_.g_idle_source_new();
+  g_.g_source_set_priority(last, G_PRIORITY_LOW);
+  g_.g_source_set_callback(
+      last,
+      [](gpointer done) -> gboolean {
+        *static_cast<bool*>(done) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &drained, nullptr);
+  g_.g_source_attach(last, context);
+  g_.g_source_unref(last);
+  while (!drained) g_.g_main_context_iteration(context, TRUE);
   g_.g_main_loop_unref(loop_);
   g_.g_main_context_pop_thread_default(context);
   g_.g_main_context_unref(context);

@@ -42,6 +42,38 @@ constexpr const char* kDesktopXml = R"xml(<node>
 
 constexpr std::uint32_t kKpEnter = 0xff8d, kTab = 0xff09, kSilent = 0xffff;
 
+// A bus daemon of its own, as the accessibility bus launcher starts one.
+class BusDaemon {
+ public:
+  BusDaemon() {
+    daemon_ = g_subprocess_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE, nullptr, "dbus-daemon", "--session", "--nofork",
+                               "--print-address", nullptr);
+    if (!daemon_) return;
+    GDataInputStream* out = g_data_input_stream_new(g_subprocess_get_stdout_pipe(daemon_));
+    if (char* line = g_data_input_stream_read_line(out, nullptr, nullptr, nullptr)) {
+      address_ = line;
+      g_free(line);
+    }
+    g_object_unref(out);
+  }
+  ~BusDaemon() {
+    stop();
+    if (daemon_) g_object_unref(daemon_);
+  }
+  void stop() {
+    if (!daemon_ || stopped_) return;
+    stopped_ = true;
+    g_subprocess_force_exit(daemon_);
+    g_subprocess_wait(daemon_, nullptr, nullptr);
+  }
+  const std::string& address() const { return address_; }
+
+ private:
+  GSubprocess* daemon_ = nullptr;
+  std::string address_;
+  bool stopped_ = false;
+};
+
 // A desktop session of its own: a private bus daemon, and on it the
 // accessibility bus launcher's status (on) and the registry, served from a
 // thread of their own. The accessibility bus is the same bus unless told.
@@ -49,9 +81,8 @@ class Desktop {
  public:
   Desktop() {
     if (const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS")) saved_ = old;
-    session_ = g_test_dbus_new(G_TEST_DBUS_NONE);
-    g_test_dbus_up(session_);
-    address_ = a11y_address_ = g_test_dbus_get_bus_address(session_);
+    address_ = a11y_address_ = session_.address();
+    setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
     thread_ = std::thread([this] { serve(); });
     wait([this] { return context_ != nullptr; });
   }
@@ -66,8 +97,7 @@ class Desktop {
     thread_.join();
     // The bridge's own connection may outlive the test: the daemon is
     // stopped without waiting for it.
-    g_test_dbus_stop(session_);
-    g_object_unref(session_);
+    session_.stop();
     if (saved_.empty()) {
       unsetenv("DBUS_SESSION_BUS_ADDRESS");
     } else {
@@ -217,7 +247,7 @@ class Desktop {
                                           g_variant_new("(b)", static_cast<std::uint32_t>(keysym) == kKpEnter));
   }
 
-  GTestDBus* session_ = nullptr;
+  BusDaemon session_;
   std::string saved_;
   std::thread thread_;
   GMainContext* context_ = nullptr;
@@ -333,38 +363,6 @@ TEST_F(AtspiBridgeLive, KeysGoToTheReaderFirstAndASilentOneIsNotWaitedFor) {
   desktop.wait([&] { return desktop.keys_.size() == 4; });
   EXPECT_EQ(desktop.read(desktop.keys_), (std::vector<std::uint32_t>{kKpEnter, kTab, kSilent, kKpEnter}));
 }
-
-// A bus daemon of its own, as the accessibility bus launcher starts one.
-class BusDaemon {
- public:
-  BusDaemon() {
-    daemon_ = g_subprocess_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE, nullptr, "dbus-daemon", "--session", "--nofork",
-                               "--print-address", nullptr);
-    if (!daemon_) return;
-    GDataInputStream* out = g_data_input_stream_new(g_subprocess_get_stdout_pipe(daemon_));
-    if (char* line = g_data_input_stream_read_line(out, nullptr, nullptr, nullptr)) {
-      address_ = line;
-      g_free(line);
-    }
-    g_object_unref(out);
-  }
-  ~BusDaemon() {
-    stop();
-    if (daemon_) g_object_unref(daemon_);
-  }
-  void stop() {
-    if (!daemon_ || stopped_) return;
-    stopped_ = true;
-    g_subprocess_force_exit(daemon_);
-    g_subprocess_wait(daemon_, nullptr, nullptr);
-  }
-  const std::string& address() const { return address_; }
-
- private:
-  GSubprocess* daemon_ = nullptr;
-  std::string address_;
-  bool stopped_ = false;
-};
 
 TEST_F(AtspiBridgeLive, JoinsTheAccessibilityBusAgainWhenItRestarts) {
   Desktop desktop;
