@@ -17,6 +17,15 @@ constexpr int kBusTimeoutMs = 5000;
 constexpr unsigned kRejoinIntervalMs = 500;
 constexpr int kRejoinAttempts = 20;
 
+// The name's new owner in a NameOwnerChanged signal; empty when it has none.
+const char* new_owner(const GioApi& g, GVariant* parameters) {
+  const char* name = nullptr;
+  const char* old_owner = nullptr;
+  const char* owner = nullptr;
+  g.g_variant_get(parameters, "(&s&s&s)", &name, &old_owner, &owner);
+  return owner ? owner : "";
+}
+
 // The members clients call, as AT-SPI's interface descriptions give them.
 std::string interfaces_xml() {
   std::string xml = "<node>\n";
@@ -52,8 +61,26 @@ void Session::run() {
   }
   withdraw();
   if (session_ && status_watch_) g_.g_dbus_connection_signal_unsubscribe(session_, status_watch_);
+  if (session_ && status_owner_watch_) g_.g_dbus_connection_signal_unsubscribe(session_, status_owner_watch_);
   if (session_) g_.g_object_unref(session_);
   if (info_) g_.g_dbus_node_info_unref(info_);
+  // GDBus finishes with a connection through this context (an unsubscribed
+  // signal's queued emissions, the answer to a call of its own): left
+  // undispatched, they keep the connection alive after the thread is gone.
+  // An idle source of low priority runs once everything before it has.
+  bool drained = false;
+  GSource* last = g_.g_idle_source_new();
+  g_.g_source_set_priority(last, G_PRIORITY_LOW);
+  g_.g_source_set_callback(
+      last,
+      [](gpointer done) -> gboolean {
+        *static_cast<bool*>(done) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &drained, nullptr);
+  g_.g_source_attach(last, context);
+  g_.g_source_unref(last);
+  while (!drained) g_.g_main_context_iteration(context, TRUE);
   g_.g_main_loop_unref(loop_);
   g_.g_main_context_pop_thread_default(context);
   g_.g_main_context_unref(context);
@@ -94,10 +121,23 @@ bool Session::watch_status() {
   status_watch_ = g_.g_dbus_connection_signal_subscribe(
       session_, kStatusBusName, "org.freedesktop.DBus.Properties", "PropertiesChanged", kStatusPath, "org.a11y.Status",
       G_DBUS_SIGNAL_FLAGS_NONE, &Session::on_status_changed, this, nullptr);
+  // The accessibility bus's launcher is asked only when it runs: asking
+  // would start it, and it the bus and the registry, on a desktop where no
+  // assistive technology runs. One that starts later (a reader's doing) is
+  // asked then.
+  status_owner_watch_ = g_.g_dbus_connection_signal_subscribe(
+      session_, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged", "/org/freedesktop/DBus",
+      kStatusBusName, G_DBUS_SIGNAL_FLAGS_NONE, &Session::on_status_owner, this, nullptr);
+  ask_status();
+  return true;
+}
+
+void Session::ask_status() {
+  GError* error = nullptr;
   GVariant* reply =
       g_.g_dbus_connection_call_sync(session_, kStatusBusName, kStatusPath, "org.freedesktop.DBus.Properties", "GetAll",
                                      g_.g_variant_new("(s)", "org.a11y.Status"), type("(a{sv})"),
-                                     G_DBUS_CALL_FLAGS_NONE, kBusTimeoutMs, nullptr, &error);
+                                     G_DBUS_CALL_FLAGS_NO_AUTO_START, kBusTimeoutMs, nullptr, &error);
   if (error) g_.g_error_free(error);
   if (reply) {
     GVariant* properties = g_.g_variant_get_child_value(reply, 0);
@@ -105,7 +145,12 @@ bool Session::watch_status() {
     g_.g_variant_unref(properties);
     g_.g_variant_unref(reply);
   }
-  return true;
+}
+
+void Session::on_status_owner(GDBusConnection*, const char*, const char*, const char*, const char*,
+                              GVariant* parameters, gpointer self) {
+  auto& session = *static_cast<Session*>(self);
+  if (*new_owner(session.g_, parameters)) session.ask_status();
 }
 
 void Session::apply_status(GVariant* properties) {
@@ -240,14 +285,10 @@ void Session::on_embedded(GObject* source, GAsyncResult* result, gpointer self) 
 void Session::on_registry_owner(GDBusConnection*, const char*, const char*, const char*, const char*,
                                 GVariant* parameters, gpointer self) {
   auto& session = *static_cast<Session*>(self);
-  const char* name = nullptr;
-  const char* old_owner = nullptr;
-  const char* new_owner = nullptr;
-  session.g_.g_variant_get(parameters, "(&s&s&s)", &name, &old_owner, &new_owner);
+  const char* owner = new_owner(session.g_, parameters);
   // A registry that is not the one embedded with (a new one, or the first
   // one started by the Embed call itself, whose answer is on its way).
-  if (session.objects_.bus && session.embedded_once_ && new_owner && *new_owner &&
-      session.objects_.desktop_name != new_owner)
+  if (session.objects_.bus && session.embedded_once_ && *owner && session.objects_.desktop_name != owner)
     session.embed();
 }
 

@@ -25,9 +25,12 @@ class Session {
  private:
   // org.a11y.Status on the session bus.
   bool watch_status();
+  void ask_status();
   void apply_status(GVariant* properties);
   static void on_status_changed(GDBusConnection*, const char*, const char*, const char*, const char*,
                                 GVariant* parameters, gpointer self);
+  static void on_status_owner(GDBusConnection*, const char*, const char*, const char*, const char*,
+                              GVariant* parameters, gpointer self);
 
   // The accessibility bus.
   void export_tree();
@@ -61,7 +64,7 @@ class Session {
   Objects objects_;
   GMainLoop* loop_ = nullptr;
   GDBusConnection* session_ = nullptr;
-  unsigned status_watch_ = 0;
+  unsigned status_watch_ = 0, status_owner_watch_ = 0;
   bool is_enabled_ = false;
   bool screen_reader_ = false;
   GDBusNodeInfo* info_ = nullptr;

@@ -32,6 +32,10 @@ void orvane::run_program(const ProgramParts& parts) {
   // connections but never answers would hold the window back for good:
   // they are told there is none.
   orvane::keep_buses_from_holding_up_start();
+  // The tray's GTK starts its accessibility bridge only once a reader is
+  // there (see the loop's wait below): decided here, while this is the only
+  // thread, as it changes the environment.
+  orvane::hold_back_toolkit_bridge();
   // How much room for threads there is decides how start-up goes. With
   // plenty, the threads kept for GLib (base/thread_reserve.h) are taken now,
   // before anything can start it. With little, nothing that cannot go
@@ -95,7 +99,10 @@ void orvane::run_program(const ProgramParts& parts) {
   };
   services.finish_wait = [bridge](std::span<pollfd> fds) {
     const bool tray_work = orvane::finish_tray_wait(fds);
-    return bridge->finish_wait(fds) || tray_work;
+    const bool bridge_work = bridge->finish_wait(fds);
+    // A reader that is there at start or comes later reads the tray's menu too.
+    if (bridge->live()) orvane::show_tray_to_readers();
+    return bridge_work || tray_work;
   };
   services.remove_files = orvane::remove_tray_files;
   // A screen reader hears every key first and keeps its own commands.

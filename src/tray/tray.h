@@ -50,6 +50,19 @@ std::unique_ptr<TrayIcon> create_tray_icon(std::vector<TrayMenuItem> menu, const
 void prepare_tray_wait(std::vector<pollfd>& fds, int& timeout_ms);
 bool finish_tray_wait(std::span<pollfd> fds);
 
+// GTK's accessibility bridge, through which a screen reader reads the
+// tray's menu, asks the session bus for the accessibility bus as GTK starts:
+// on a desktop where no assistive technology runs, that starts the
+// accessibility bus, its daemon and the registry (some 20 MB) for nothing.
+// hold_back_toolkit_bridge keeps GTK from starting its bridge by itself;
+// call it first thing in main, before any thread starts (it changes the
+// environment). A variable NO_AT_BRIDGE=1 of the user's own stays in force.
+void hold_back_toolkit_bridge();
+// An assistive technology wants the launcher's objects: the tray's menu is
+// put on the accessibility bus as well, once, or as soon as the tray's GTK
+// has started. GUI thread; cheap enough for every turn of the loop.
+void show_tray_to_readers();
+
 // Removes whatever the tray wrote to disk; safe to call more than once and
 // from the exit path.
 void remove_tray_files();

@@ -9,10 +9,20 @@
 # CPack makes (dist/, from scripts/package): the same files with the same
 # modes and owners and, apart from the program itself, the same bytes; the
 # same metadata and dependencies. As root, the builds run as nobody.
-# usage: tests/package/source-packages-test.sh [commit]   (default HEAD; after scripts/package)
+# The Debian build skips its own run of the unit tests (DEB_BUILD_OPTIONS=
+# nocheck): scripts/test ran them already, and building them a third time
+# costs minutes; --with-tests builds and runs them as a packager's default
+# build does.
+# usage: tests/package/source-packages-test.sh [--with-tests] [commit]
+#        (commit: default HEAD; run after scripts/package)
 set -eu
 cd "$(dirname "$0")/../.."
 name=orvane-studio-launcher
+with_tests=no
+if [ "${1:-}" = --with-tests ]; then
+  with_tests=yes
+  shift
+fi
 commit=$(git rev-parse --verify "${1:-HEAD}^{commit}")
 cpack_deb=$(ls "$PWD"/dist/${name}_*.deb)
 cpack_rpm=$(ls "$PWD"/dist/$name-*.rpm)
@@ -32,9 +42,13 @@ mkdir "$work/deb"
 git clone -q --no-checkout "$PWD" "$work/deb/$name"
 git -C "$work/deb/$name" -c advice.detachedHead=false checkout -q "$commit"
 [ -z "$as_builder" ] || chown -R nobody:nogroup "$work/deb"
-(cd "$work/deb/$name" && $as_builder env HOME="$work/deb" dpkg-buildpackage -us -uc -b) > "$work/deb.log" 2>&1 \
-  || { tail -60 "$work/deb.log" >&2; fail "dpkg-buildpackage failed"; }
-grep -E '^(100% tests passed|[0-9]+% tests passed)' "$work/deb.log" || fail "dh_auto_test ran no test"
+build_options=nocheck
+[ "$with_tests" = no ] || build_options=""
+(cd "$work/deb/$name" && $as_builder env HOME="$work/deb" DEB_BUILD_OPTIONS="$build_options" dpkg-buildpackage -us -uc -b) \
+  > "$work/deb.log" 2>&1 || { tail -60 "$work/deb.log" >&2; fail "dpkg-buildpackage failed"; }
+if [ "$with_tests" = yes ]; then
+  grep -E '^100% tests passed' "$work/deb.log" || fail "dh_auto_test ran no test"
+fi
 deb=$work/deb/${name}_${version}_amd64.deb
 [ -f "$deb" ] || { ls "$work/deb" >&2; fail "dpkg-buildpackage made no $(basename "$deb")"; }
 echo "source-packages-test: dpkg-buildpackage made $(basename "$deb")"
