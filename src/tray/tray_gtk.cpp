@@ -3,8 +3,19 @@
 // tray when they are missing or GTK cannot reach a display.
 #include <unistd.h>
 
+// The headers give the functions' types only: every call goes through the
+// table below. GTK's deprecated calls (the XEmbed status icon, its menu's
+// placement, the image menu item) are the ones AppIndicator's own fallback
+// uses too.
+#define GDK_DISABLE_DEPRECATION_WARNINGS
+#include <atk-bridge.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <libayatana-appindicator/app-indicator.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -24,52 +35,21 @@ namespace orvane {
 
 namespace {
 
-// The handful of GLib / GTK / AppIndicator types we touch, all opaque.
-struct GErrorRecord;
-struct GtkWidgetHandle;
-struct GdkPixbufHandle;
-struct AppIndicatorHandle;
-struct GMainContextHandle;
-// GLib's GLogField.
-struct LogField {
-  const char* key;
-  const void* value;
-  std::ptrdiff_t length;  // -1: a NUL-terminated string
-};
-struct GtkStatusIconHandle;
-struct GVariantHandle;
+// GLib's GPollFD is poll(2)'s pollfd on Unix: the loop's list is handed over as it is.
+static_assert(sizeof(GPollFD) == sizeof(pollfd) && offsetof(GPollFD, fd) == offsetof(pollfd, fd) &&
+              offsetof(GPollFD, events) == offsetof(pollfd, events) &&
+              offsetof(GPollFD, revents) == offsetof(pollfd, revents));
 
-using GType = unsigned long;
-struct GTypeQueryRecord {
-  GType type;
-  const char* type_name;
-  unsigned class_size;
-  unsigned instance_size;
-};
-using GClassInitFunc = void (*)(void* klass, void* data);
-using GInstanceInitFunc = void (*)(void* instance, void* klass);
-using MenuPositionFunc = void (*)(GtkWidgetHandle*, int*, int*, int*, void*);
-
-using gboolean = int;
-using GCallback = void (*)();
-using GClosureNotify = void (*)(void* data, void* closure);
-using GDestroyNotify = void (*)(void* data);
-using NameAppearedFn = void (*)(void* connection, const char* name, const char* owner, void* data);
-using NameVanishedFn = void (*)(void* connection, const char* name, void* data);
-using DBusSignalFn = void (*)(void* connection, const char* sender, const char* path, const char* interface,
-                              const char* signal, GVariantHandle* parameters, void* data);
-using AsyncReadyFn = void (*)(void* source, void* result, void* data);
-
-// Values of the C enums we pass.
-constexpr int kGBusTypeSession = 2;
-constexpr int kGdkColorspaceRgb = 0;
-constexpr int kGdkInterpBilinear = 2;
-constexpr GType kGTypeObject = 20 << 2;  // G_TYPE_OBJECT
-constexpr int kAppIndicatorStatusActive = 1;
-constexpr int kGBusNameWatcherFlagsNone = 0;
-constexpr int kGDBusSignalFlagsNone = 0;
-constexpr int kGDBusCallFlagsNone = 0;
 constexpr int kDBusDefaultTimeout = -1;
+
+// GLib's and GTK's cast and type macros call into the libraries, which the
+// launcher does not link: plain casts instead, to what the object is.
+template <typename To, typename From>
+To* as(From* object) {
+  return reinterpret_cast<To*>(object);
+}
+const GVariantType* variant_type(const char* type) { return reinterpret_cast<const GVariantType*>(type); }
+constexpr auto kNoFlags = static_cast<GConnectFlags>(0);
 
 constexpr const char* kIndicatorId = "orvane-studio-launcher";
 constexpr const char* kTrayKey = "orvane-tray";
@@ -79,182 +59,60 @@ constexpr int kMenuIconPixels = 32;
 // The XEmbed icon's own window is titled apart from the launcher's window,
 // so that tools that find a window by its title find the launcher's.
 constexpr const char* kIconWindowTitle = "Orvane Studio: notification area icon";
-constexpr int kGtkIconSizeMenu = 1;  // GTK_ICON_SIZE_MENU
 constexpr int kTrayIconSize = 256;
 
+// The functions the tray calls, typed by their declarations: GLib, GIO,
+// GObject, GdkPixbuf, GDK, GTK and AppIndicator (Ayatana's, or the classic
+// libappindicator3's: the same functions).
+// clang-format off
+#define ORVANE_TRAY_FUNCTIONS(X)                                                                                 \
+  X(g_error_free) X(g_get_prgname) X(g_set_prgname) X(g_log_set_writer_func) X(g_log_writer_default)              \
+  X(g_main_context_default) X(g_main_context_acquire) X(g_main_context_release) X(g_main_context_prepare)        \
+  X(g_main_context_query) X(g_main_context_check) X(g_main_context_dispatch) X(g_variant_new)                     \
+  X(g_variant_get_child_value) X(g_variant_get_variant) X(g_variant_is_of_type) X(g_variant_get_boolean)          \
+  X(g_variant_unref)                                                                                             \
+  X(g_bus_get_sync) X(g_dbus_connection_set_exit_on_close) X(g_bus_watch_name_on_connection) X(g_bus_unwatch_name) \
+  X(g_dbus_connection_signal_subscribe) X(g_dbus_connection_signal_unsubscribe) X(g_dbus_connection_call)        \
+  X(g_dbus_connection_call_finish)                                                                               \
+  X(g_object_ref_sink) X(g_object_unref) X(g_signal_connect_data) X(g_object_new) X(g_object_set_data)            \
+  X(g_object_get_data) X(g_type_query) X(g_type_register_static_simple) X(g_type_check_instance_is_a)            \
+  X(gdk_pixbuf_new_from_data) X(gdk_pixbuf_copy) X(gdk_pixbuf_get_pixels) X(gdk_pixbuf_get_rowstride)             \
+  X(gdk_pixbuf_get_n_channels) X(gdk_pixbuf_get_width) X(gdk_pixbuf_get_height) X(gdk_pixbuf_scale_simple)        \
+  X(gdk_display_get_default) X(gdk_x11_display_get_type)                                                         \
+  X(gtk_disable_setlocale) X(gtk_init_check) X(gtk_menu_new) X(gtk_menu_item_new_with_label)                      \
+  X(gtk_image_menu_item_new_with_label) X(gtk_image_menu_item_set_image)                                         \
+  X(gtk_image_menu_item_set_always_show_image) X(gtk_image_new_from_pixbuf) X(gtk_image_new_from_gicon)           \
+  X(gtk_separator_menu_item_new) X(gtk_menu_shell_append) X(gtk_widget_show) X(gtk_widget_destroy)                \
+  X(gtk_status_icon_new_from_pixbuf) X(gtk_status_icon_set_title) X(gtk_status_icon_set_tooltip_text)             \
+  X(gtk_status_icon_set_visible) X(gtk_status_icon_is_embedded) X(gtk_status_icon_position_menu) X(gtk_menu_popup) \
+  X(gtk_get_current_event_time)                                                                                  \
+  X(app_indicator_get_type) X(app_indicator_set_status) X(app_indicator_set_title) X(app_indicator_set_menu)
+// clang-format on
+
 struct GtkApi {
-  // libglib-2.0 and libgio-2.0
-  void (*g_error_free)(GErrorRecord*);
-  const char* (*g_get_prgname)();
-  void (*g_set_prgname)(const char*);
-  void (*g_log_set_writer_func)(int (*)(int, const LogField*, std::size_t, void*), void*, void (*)(void*));
-  int (*g_log_writer_default)(int, const LogField*, std::size_t, void*);
-  GMainContextHandle* (*g_main_context_default)();
-  gboolean (*g_main_context_acquire)(GMainContextHandle*);
-  void (*g_main_context_release)(GMainContextHandle*);
-  gboolean (*g_main_context_prepare)(GMainContextHandle*, int*);
-  int (*g_main_context_query)(GMainContextHandle*, int, int*, pollfd*, int);
-  gboolean (*g_main_context_check)(GMainContextHandle*, int, pollfd*, int);
-  void (*g_main_context_dispatch)(GMainContextHandle*);
-  void* (*g_bus_get_sync)(int, void*, GErrorRecord**);
-  void (*g_dbus_connection_set_exit_on_close)(void*, gboolean);
-  unsigned (*g_bus_watch_name_on_connection)(void*, const char*, int, NameAppearedFn, NameVanishedFn, void*,
-                                             GDestroyNotify);
-  void (*g_bus_unwatch_name)(unsigned);
-  unsigned (*g_dbus_connection_signal_subscribe)(void*, const char*, const char*, const char*, const char*, const char*,
-                                                 int, DBusSignalFn, void*, GDestroyNotify);
-  void (*g_dbus_connection_signal_unsubscribe)(void*, unsigned);
-  void (*g_dbus_connection_call)(void*, const char*, const char*, const char*, const char*, GVariantHandle*,
-                                 const char* reply_type, int, int, void*, AsyncReadyFn, void*);
-  GVariantHandle* (*g_dbus_connection_call_finish)(void*, void*, GErrorRecord**);
-  GVariantHandle* (*g_variant_new)(const char*, ...);
-  GVariantHandle* (*g_variant_get_child_value)(GVariantHandle*, std::size_t);
-  GVariantHandle* (*g_variant_get_variant)(GVariantHandle*);
-  gboolean (*g_variant_is_of_type)(GVariantHandle*, const char*);
-  gboolean (*g_variant_get_boolean)(GVariantHandle*);
-  void (*g_variant_unref)(GVariantHandle*);
-  // libgobject-2.0
-  void* (*g_object_ref_sink)(void*);
-  void (*g_object_unref)(void*);
-  unsigned long (*g_signal_connect_data)(void*, const char*, GCallback, void*, GClosureNotify, int);
-  void* (*g_object_new)(GType, const char*, ...);
-  void (*g_object_set_data)(void*, const char*, void*);
-  void* (*g_object_get_data)(void*, const char*);
-  void (*g_type_query)(GType, GTypeQueryRecord*);
-  GType (*g_type_register_static_simple)(GType, const char*, unsigned, GClassInitFunc, unsigned, GInstanceInitFunc,
-                                         int);
-  // libgdk_pixbuf-2.0
-  GdkPixbufHandle* (*gdk_pixbuf_new_from_data)(const unsigned char*, int, gboolean, int, int, int, int, void*, void*);
-  GdkPixbufHandle* (*gdk_pixbuf_copy)(GdkPixbufHandle*);
-  unsigned char* (*gdk_pixbuf_get_pixels)(GdkPixbufHandle*);
-  int (*gdk_pixbuf_get_rowstride)(GdkPixbufHandle*);
-  int (*gdk_pixbuf_get_n_channels)(GdkPixbufHandle*);
-  int (*gdk_pixbuf_get_width)(GdkPixbufHandle*);
-  int (*gdk_pixbuf_get_height)(GdkPixbufHandle*);
-  GdkPixbufHandle* (*gdk_pixbuf_scale_simple)(GdkPixbufHandle*, int, int, int);
-  // libgtk-3
-  void (*gtk_disable_setlocale)();
-  gboolean (*gtk_init_check)(int*, char***);
-  GtkWidgetHandle* (*gtk_menu_new)();
-  GtkWidgetHandle* (*gtk_menu_item_new_with_label)(const char*);
-  GtkWidgetHandle* (*gtk_image_menu_item_new_with_label)(const char*);
-  void (*gtk_image_menu_item_set_image)(GtkWidgetHandle*, GtkWidgetHandle*);
-  void (*gtk_image_menu_item_set_always_show_image)(GtkWidgetHandle*, gboolean);
-  GtkWidgetHandle* (*gtk_image_new_from_pixbuf)(GdkPixbufHandle*);
-  GtkWidgetHandle* (*gtk_image_new_from_gicon)(void*, int);
-  GtkWidgetHandle* (*gtk_separator_menu_item_new)();
-  void (*gtk_menu_shell_append)(GtkWidgetHandle*, GtkWidgetHandle*);
-  void (*gtk_widget_show)(GtkWidgetHandle*);
-  void (*gtk_widget_destroy)(GtkWidgetHandle*);
-  GtkStatusIconHandle* (*gtk_status_icon_new_from_pixbuf)(GdkPixbufHandle*);
-  void (*gtk_status_icon_set_title)(GtkStatusIconHandle*, const char*);
-  void (*gtk_status_icon_set_tooltip_text)(GtkStatusIconHandle*, const char*);
-  void (*gtk_status_icon_set_visible)(GtkStatusIconHandle*, gboolean);
-  gboolean (*gtk_status_icon_is_embedded)(GtkStatusIconHandle*);
-  void (*gtk_status_icon_position_menu)(GtkWidgetHandle*, int*, int*, int*, void*);
-  void (*gtk_menu_popup)(GtkWidgetHandle*, GtkWidgetHandle*, GtkWidgetHandle*, MenuPositionFunc, void*, unsigned,
-                         std::uint32_t);
-  std::uint32_t (*gtk_get_current_event_time)();
-  void* (*gdk_display_get_default)();
-  GType (*gdk_x11_display_get_type)();
-  gboolean (*g_type_check_instance_is_a)(void*, GType);
-  // libayatana-appindicator3 (or the classic libappindicator3)
-  GType (*app_indicator_get_type)();
-  void (*app_indicator_set_status)(AppIndicatorHandle*, int);
-  void (*app_indicator_set_title)(AppIndicatorHandle*, const char*);
-  void (*app_indicator_set_menu)(AppIndicatorHandle*, GtkWidgetHandle*);
-  // libatk-bridge-2.0, which GTK itself links: null when missing (the menu
-  // is then not read)
-  int (*atk_bridge_adaptor_init)(int*, char***);
+// (A member's name cannot be put in parentheses.)
+// NOLINTNEXTLINE(bugprone-macro-parentheses)
+#define ORVANE_TRAY_MEMBER(name) decltype(&::name) name = nullptr;
+  ORVANE_TRAY_FUNCTIONS(ORVANE_TRAY_MEMBER)
+  // GTK's accessibility bridge (libatk-bridge-2.0, which GTK links on X11):
+  // null when missing, and the menu is then not read.
+  ORVANE_TRAY_MEMBER(atk_bridge_adaptor_init)
+#undef ORVANE_TRAY_MEMBER
 };
 
 // Opens the libraries and resolves every symbol, or reports failure. The
 // libraries stay loaded for the life of the process: GTK cannot be unloaded.
 bool load_api(GtkApi& api) {
-  void* glib = open_library("libglib-2.0.so.0");
-  void* gobject = open_library("libgobject-2.0.so.0");
-  void* gio = open_library("libgio-2.0.so.0");
-  void* pixbuf = open_library("libgdk_pixbuf-2.0.so.0");
-  void* gdk = open_library("libgdk-3.so.0");
-  void* gtk = open_library("libgtk-3.so.0");
-  if (!glib || !gobject || !gio || !pixbuf || !gdk || !gtk) return false;
+  // AppIndicator brings GTK and everything below it along; their symbols
+  // are looked up through it.
   void* indicator = open_library("libayatana-appindicator3.so.1");
   if (!indicator) indicator = open_library("libappindicator3.so.1");
   if (!indicator) return false;
-
   bool ok = true;
-  ok &= resolve(glib, "g_error_free", api.g_error_free);
-  ok &= resolve(glib, "g_get_prgname", api.g_get_prgname);
-  ok &= resolve(glib, "g_set_prgname", api.g_set_prgname);
-  ok &= resolve(glib, "g_log_set_writer_func", api.g_log_set_writer_func);
-  ok &= resolve(glib, "g_log_writer_default", api.g_log_writer_default);
-  // GLib's GPollFD has the layout of poll(2)'s pollfd on Unix.
-  ok &= resolve(glib, "g_main_context_default", api.g_main_context_default);
-  ok &= resolve(glib, "g_main_context_acquire", api.g_main_context_acquire);
-  ok &= resolve(glib, "g_main_context_release", api.g_main_context_release);
-  ok &= resolve(glib, "g_main_context_prepare", api.g_main_context_prepare);
-  ok &= resolve(glib, "g_main_context_query", api.g_main_context_query);
-  ok &= resolve(glib, "g_main_context_check", api.g_main_context_check);
-  ok &= resolve(glib, "g_main_context_dispatch", api.g_main_context_dispatch);
-  ok &= resolve(gio, "g_bus_get_sync", api.g_bus_get_sync);
-  ok &= resolve(gio, "g_dbus_connection_set_exit_on_close", api.g_dbus_connection_set_exit_on_close);
-  ok &= resolve(gio, "g_bus_watch_name_on_connection", api.g_bus_watch_name_on_connection);
-  ok &= resolve(gio, "g_bus_unwatch_name", api.g_bus_unwatch_name);
-  ok &= resolve(gio, "g_dbus_connection_signal_subscribe", api.g_dbus_connection_signal_subscribe);
-  ok &= resolve(gio, "g_dbus_connection_signal_unsubscribe", api.g_dbus_connection_signal_unsubscribe);
-  ok &= resolve(gio, "g_dbus_connection_call", api.g_dbus_connection_call);
-  ok &= resolve(gio, "g_dbus_connection_call_finish", api.g_dbus_connection_call_finish);
-  ok &= resolve(glib, "g_variant_new", api.g_variant_new);
-  ok &= resolve(glib, "g_variant_get_child_value", api.g_variant_get_child_value);
-  ok &= resolve(glib, "g_variant_get_variant", api.g_variant_get_variant);
-  ok &= resolve(glib, "g_variant_is_of_type", api.g_variant_is_of_type);
-  ok &= resolve(glib, "g_variant_get_boolean", api.g_variant_get_boolean);
-  ok &= resolve(glib, "g_variant_unref", api.g_variant_unref);
-  ok &= resolve(gobject, "g_object_ref_sink", api.g_object_ref_sink);
-  ok &= resolve(gobject, "g_object_unref", api.g_object_unref);
-  ok &= resolve(gobject, "g_signal_connect_data", api.g_signal_connect_data);
-  ok &= resolve(gobject, "g_object_new", api.g_object_new);
-  ok &= resolve(gobject, "g_object_set_data", api.g_object_set_data);
-  ok &= resolve(gobject, "g_object_get_data", api.g_object_get_data);
-  ok &= resolve(gobject, "g_type_query", api.g_type_query);
-  ok &= resolve(gobject, "g_type_register_static_simple", api.g_type_register_static_simple);
-  ok &= resolve(pixbuf, "gdk_pixbuf_new_from_data", api.gdk_pixbuf_new_from_data);
-  ok &= resolve(pixbuf, "gdk_pixbuf_copy", api.gdk_pixbuf_copy);
-  ok &= resolve(pixbuf, "gdk_pixbuf_get_pixels", api.gdk_pixbuf_get_pixels);
-  ok &= resolve(pixbuf, "gdk_pixbuf_get_rowstride", api.gdk_pixbuf_get_rowstride);
-  ok &= resolve(pixbuf, "gdk_pixbuf_get_n_channels", api.gdk_pixbuf_get_n_channels);
-  ok &= resolve(pixbuf, "gdk_pixbuf_get_width", api.gdk_pixbuf_get_width);
-  ok &= resolve(pixbuf, "gdk_pixbuf_get_height", api.gdk_pixbuf_get_height);
-  ok &= resolve(pixbuf, "gdk_pixbuf_scale_simple", api.gdk_pixbuf_scale_simple);
-  ok &= resolve(gtk, "gtk_disable_setlocale", api.gtk_disable_setlocale);
-  ok &= resolve(gtk, "gtk_init_check", api.gtk_init_check);
-  ok &= resolve(gtk, "gtk_menu_new", api.gtk_menu_new);
-  ok &= resolve(gtk, "gtk_menu_item_new_with_label", api.gtk_menu_item_new_with_label);
-  ok &= resolve(gtk, "gtk_image_menu_item_new_with_label", api.gtk_image_menu_item_new_with_label);
-  ok &= resolve(gtk, "gtk_image_menu_item_set_image", api.gtk_image_menu_item_set_image);
-  ok &= resolve(gtk, "gtk_image_menu_item_set_always_show_image", api.gtk_image_menu_item_set_always_show_image);
-  ok &= resolve(gtk, "gtk_image_new_from_pixbuf", api.gtk_image_new_from_pixbuf);
-  ok &= resolve(gtk, "gtk_image_new_from_gicon", api.gtk_image_new_from_gicon);
-  ok &= resolve(gtk, "gtk_separator_menu_item_new", api.gtk_separator_menu_item_new);
-  ok &= resolve(gtk, "gtk_menu_shell_append", api.gtk_menu_shell_append);
-  ok &= resolve(gtk, "gtk_widget_show", api.gtk_widget_show);
-  ok &= resolve(gtk, "gtk_widget_destroy", api.gtk_widget_destroy);
-  ok &= resolve(gtk, "gtk_status_icon_new_from_pixbuf", api.gtk_status_icon_new_from_pixbuf);
-  ok &= resolve(gtk, "gtk_status_icon_set_title", api.gtk_status_icon_set_title);
-  ok &= resolve(gtk, "gtk_status_icon_set_tooltip_text", api.gtk_status_icon_set_tooltip_text);
-  ok &= resolve(gtk, "gtk_status_icon_set_visible", api.gtk_status_icon_set_visible);
-  ok &= resolve(gtk, "gtk_status_icon_is_embedded", api.gtk_status_icon_is_embedded);
-  ok &= resolve(gtk, "gtk_status_icon_position_menu", api.gtk_status_icon_position_menu);
-  ok &= resolve(gtk, "gtk_menu_popup", api.gtk_menu_popup);
-  ok &= resolve(gtk, "gtk_get_current_event_time", api.gtk_get_current_event_time);
-  ok &= resolve(gdk, "gdk_display_get_default", api.gdk_display_get_default);
-  ok &= resolve(gdk, "gdk_x11_display_get_type", api.gdk_x11_display_get_type);
-  ok &= resolve(gobject, "g_type_check_instance_is_a", api.g_type_check_instance_is_a);
-  ok &= resolve(indicator, "app_indicator_get_type", api.app_indicator_get_type);
-  ok &= resolve(indicator, "app_indicator_set_status", api.app_indicator_set_status);
-  ok &= resolve(indicator, "app_indicator_set_title", api.app_indicator_set_title);
-  ok &= resolve(indicator, "app_indicator_set_menu", api.app_indicator_set_menu);
-  resolve(open_library("libatk-bridge-2.0.so.0"), "atk_bridge_adaptor_init", api.atk_bridge_adaptor_init);
+#define ORVANE_RESOLVE(name) ok &= resolve(indicator, #name, api.name);
+  ORVANE_TRAY_FUNCTIONS(ORVANE_RESOLVE)
+#undef ORVANE_RESOLVE
+  resolve(indicator, "atk_bridge_adaptor_init", api.atk_bridge_adaptor_init);
   return ok;
 }
 
@@ -263,7 +121,7 @@ bool load_api(GtkApi& api) {
 // "Error flushing display: …"); the launcher's own way out is taken instead,
 // which also removes the tray's files. Every other message goes to GLib's
 // default writer.
-std::string_view log_field(const LogField* fields, std::size_t count, std::string_view key) {
+std::string_view log_field(const GLogField* fields, std::size_t count, std::string_view key) {
   for (std::size_t i = 0; i < count; ++i) {
     if (!fields[i].key || key != fields[i].key || !fields[i].value) continue;
     const char* value = static_cast<const char*>(fields[i].value);
@@ -273,13 +131,12 @@ std::string_view log_field(const LogField* fields, std::size_t count, std::strin
   return {};
 }
 
-int write_log(int level, const LogField* fields, std::size_t count, void* default_writer) {
+GLogWriterOutput write_log(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer default_writer) {
   const std::string_view message = log_field(fields, count, "MESSAGE");
   if (log_field(fields, count, "GLIB_DOMAIN") == "Gdk" && message.starts_with("Error") &&
       message.find("display") != std::string_view::npos)
     end_for_lost_display(&remove_tray_files);
-  return reinterpret_cast<int (*)(int, const LogField*, std::size_t, void*)>(default_writer)(level, fields, count,
-                                                                                             nullptr);
+  return reinterpret_cast<GLogWriterFunc>(default_writer)(level, fields, count, nullptr);
 }
 
 // GTK state for the process: loaded once, initialised once, on the GUI
@@ -290,16 +147,16 @@ struct GtkState {
   GtkApi api{};
   // One turn of GLib's default main context, split around the loop's wait.
   int wait_priority = 0;
-  std::size_t wait_first = 0;             // where GLib's entries start in the loop's list
-  int wait_count = 0;                     // how many GLib asked for
-  bool waiting = false;                   // the context is acquired and prepared
-  bool clicked = false;                   // a menu item was activated since the last wait
-  bool icon_changed = false;              // the icon may have come or gone since the last wait
-  bool shown_to_readers = false;          // GTK's accessibility bridge was started
-  GMainContextHandle* context = nullptr;  // GLib's default context, which GTK runs on
+  std::size_t wait_first = 0;       // where GLib's entries start in the loop's list
+  int wait_count = 0;               // how many GLib asked for
+  bool waiting = false;             // the context is acquired and prepared
+  bool clicked = false;             // a menu item was activated since the last wait
+  bool icon_changed = false;        // the icon may have come or gone since the last wait
+  bool shown_to_readers = false;    // GTK's accessibility bridge was started
+  GMainContext* context = nullptr;  // GLib's default context, which GTK runs on
   // The StatusNotifier watcher as the tray follows it (see HostWatch below).
   struct {
-    void* bus = nullptr;  // set while a watch runs
+    GDBusConnection* bus = nullptr;  // set while a watch runs
     unsigned name_watch = 0;
     unsigned signals = 0;         // the watcher's host signals, from its current owner
     std::uintptr_t question = 0;  // the newest host question; older answers are stale
@@ -358,28 +215,28 @@ bool valid_image(const RgbaImage& image) {
 // side x side square with its proportions kept; null on failure. The
 // scaling reads the decoded pixels in place, through a pixbuf that only
 // views them; a picture small enough already is copied once.
-GdkPixbufHandle* scaled_pixbuf(const GtkApi& api, const RgbaImage& image, int side) {
+GdkPixbuf* scaled_pixbuf(const GtkApi& api, const RgbaImage& image, int side) {
   if (!valid_image(image)) return nullptr;
   const int width = static_cast<int>(image.width);
   const int height = static_cast<int>(image.height);
-  GdkPixbufHandle* view = api.gdk_pixbuf_new_from_data(image.pixels.data(), kGdkColorspaceRgb, 1, 8, width, height,
-                                                       width * 4, nullptr, nullptr);
+  GdkPixbuf* view = api.gdk_pixbuf_new_from_data(image.pixels.data(), GDK_COLORSPACE_RGB, TRUE, 8, width, height,
+                                                 width * 4, nullptr, nullptr);
   if (!view) return nullptr;
-  GdkPixbufHandle* result = nullptr;
+  GdkPixbuf* result = nullptr;
   if (width <= side && height <= side) {
     result = api.gdk_pixbuf_copy(view);
   } else {
     const int longest = std::max(width, height);
     const int scaled_w = std::max(1, (width * side + longest / 2) / longest);
     const int scaled_h = std::max(1, (height * side + longest / 2) / longest);
-    result = api.gdk_pixbuf_scale_simple(view, scaled_w, scaled_h, kGdkInterpBilinear);
+    result = api.gdk_pixbuf_scale_simple(view, scaled_w, scaled_h, GDK_INTERP_BILINEAR);
   }
   api.g_object_unref(view);
   return result;
 }
 
 // The pixels of a pixbuf with alpha, tightly packed.
-std::vector<std::uint8_t> packed_pixels(const GtkApi& api, GdkPixbufHandle* pixbuf) {
+std::vector<std::uint8_t> packed_pixels(const GtkApi& api, GdkPixbuf* pixbuf) {
   const int width = api.gdk_pixbuf_get_width(pixbuf);
   const int height = api.gdk_pixbuf_get_height(pixbuf);
   if (api.gdk_pixbuf_get_n_channels(pixbuf) != 4 || width <= 0 || height <= 0) return {};
@@ -397,15 +254,15 @@ void on_item_activate(void* /*menu_item*/, void* item_id) {
   gtk_state().clicked = true;
 }
 
-void free_item_id(void* item_id, void* /*closure*/) { delete static_cast<std::string*>(item_id); }
+void free_item_id(gpointer item_id, GClosure* /*closure*/) { delete static_cast<std::string*>(item_id); }
 
 // Who draws a menu: a notification host, from what the dbusmenu exporter
 // sends it, or GTK in this process (the XEmbed icon's menu).
 enum class MenuFor { Host, Ourselves };
 
-GtkWidgetHandle* build_item(const GtkApi& api, const TrayMenuItem& item, MenuFor drawn_by) {
+GtkWidget* build_item(const GtkApi& api, const TrayMenuItem& item, MenuFor drawn_by) {
   if (item.kind == TrayMenuItem::Kind::Separator) return api.gtk_separator_menu_item_new();
-  GdkPixbufHandle* icon = nullptr;
+  GdkPixbuf* icon = nullptr;
   if (item.kind == TrayMenuItem::Kind::WithIcon && item.icon) icon = scaled_pixbuf(api, *item.icon, kMenuIconPixels);
   if (!icon) return api.gtk_menu_item_new_with_label(item.text.c_str());
 
@@ -413,15 +270,15 @@ GtkWidgetHandle* build_item(const GtkApi& api, const TrayMenuItem& item, MenuFor
   // exporter turns into icon-data; a box with an image would stay text only.
   // The exporter sends a picture image as it is (32 px); GTK draws a
   // picture given as an icon at the menu's size times the screen's scale.
-  GtkWidgetHandle* widget = api.gtk_image_menu_item_new_with_label(item.text.c_str());
-  GtkWidgetHandle* image = nullptr;
+  GtkWidget* widget = api.gtk_image_menu_item_new_with_label(item.text.c_str());
+  GtkWidget* image = nullptr;
   if (widget)
     image = drawn_by == MenuFor::Host ? api.gtk_image_new_from_pixbuf(icon)
-                                      : api.gtk_image_new_from_gicon(icon, kGtkIconSizeMenu);
+                                      : api.gtk_image_new_from_gicon(as<GIcon>(icon), GTK_ICON_SIZE_MENU);
   api.g_object_unref(icon);
   if (image) {
-    api.gtk_image_menu_item_set_image(widget, image);
-    api.gtk_image_menu_item_set_always_show_image(widget, 1);
+    api.gtk_image_menu_item_set_image(as<GtkImageMenuItem>(widget), image);
+    api.gtk_image_menu_item_set_always_show_image(as<GtkImageMenuItem>(widget), TRUE);
     api.gtk_widget_show(image);
   }
   return widget;
@@ -430,13 +287,13 @@ GtkWidgetHandle* build_item(const GtkApi& api, const TrayMenuItem& item, MenuFor
 // The shared session-bus connection AppIndicator will use (a reference of
 // ours), or null when the bus cannot be reached. Only called when the bus's
 // address is known, so GLib never autolaunches one.
-void* open_session_bus(const GtkApi& api) {
-  GErrorRecord* error = nullptr;
-  void* bus = api.g_bus_get_sync(kGBusTypeSession, nullptr, &error);
+GDBusConnection* open_session_bus(const GtkApi& api) {
+  GError* error = nullptr;
+  GDBusConnection* bus = api.g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
   if (error) api.g_error_free(error);
   // GLib ends the process when the session bus goes away; losing the tray
   // is no reason to lose the launcher.
-  if (bus) api.g_dbus_connection_set_exit_on_close(bus, 0);
+  if (bus) api.g_dbus_connection_set_exit_on_close(bus, FALSE);
   return bus;
 }
 
@@ -461,16 +318,16 @@ void set_host(bool present) {
 
 // The answer to the newest host question; a watcher that cannot say is
 // taken as one with no host, so the window is never hidden on a guess.
-void on_host_answer(void* connection, void* result, void* question) {
+void on_host_answer(GObject* connection, GAsyncResult* result, gpointer question) {
   const GtkApi& api = gtk_state().api;
-  GErrorRecord* error = nullptr;
-  GVariantHandle* reply = api.g_dbus_connection_call_finish(connection, result, &error);
+  GError* error = nullptr;
+  GVariant* reply = api.g_dbus_connection_call_finish(as<GDBusConnection>(connection), result, &error);
   if (error) api.g_error_free(error);
   bool present = false;
   if (reply) {
-    GVariantHandle* boxed = api.g_variant_get_child_value(reply, 0);
-    GVariantHandle* value = api.g_variant_get_variant(boxed);
-    present = api.g_variant_is_of_type(value, "b") && api.g_variant_get_boolean(value);
+    GVariant* boxed = api.g_variant_get_child_value(reply, 0);
+    GVariant* value = api.g_variant_get_variant(boxed);
+    present = api.g_variant_is_of_type(value, variant_type("b")) && api.g_variant_get_boolean(value);
     api.g_variant_unref(value);
     api.g_variant_unref(boxed);
     api.g_variant_unref(reply);
@@ -486,12 +343,12 @@ void ask_for_hosts(const char* owner) {
   const std::uintptr_t question = ++state.hosts.question;
   state.api.g_dbus_connection_call(state.hosts.bus, owner, kWatcherPath, "org.freedesktop.DBus.Properties", "Get",
                                    state.api.g_variant_new("(ss)", kWatcherInterface, "IsStatusNotifierHostRegistered"),
-                                   "(v)", kGDBusCallFlagsNone, kDBusDefaultTimeout, nullptr, &on_host_answer,
-                                   reinterpret_cast<void*>(question));
+                                   variant_type("(v)"), G_DBUS_CALL_FLAGS_NONE, kDBusDefaultTimeout, nullptr,
+                                   &on_host_answer, reinterpret_cast<void*>(question));
 }
 
-void on_host_signal(void* /*connection*/, const char* sender, const char* /*path*/, const char* /*interface*/,
-                    const char* signal, GVariantHandle* /*parameters*/, void* /*data*/) {
+void on_host_signal(GDBusConnection* /*connection*/, const char* sender, const char* /*path*/,
+                    const char* /*interface*/, const char* signal, GVariant* /*parameters*/, gpointer /*data*/) {
   const std::string_view name = signal ? signal : "";
   if (name == "StatusNotifierHostRegistered" || name == "StatusNotifierHostUnregistered") ask_for_hosts(sender);
 }
@@ -503,25 +360,25 @@ void stop_host_signals() {
   ++hosts.question;  // answers on their way are about a watcher that is gone
 }
 
-void on_watcher_appeared(void* connection, const char* /*name*/, const char* owner, void* /*data*/) {
+void on_watcher_appeared(GDBusConnection* connection, const char* /*name*/, const char* owner, gpointer /*data*/) {
   stop_host_signals();
   // Signals from this owner only: another program cannot fake a host.
   gtk_state().hosts.signals = gtk_state().api.g_dbus_connection_signal_subscribe(
-      connection, owner, kWatcherInterface, nullptr, kWatcherPath, nullptr, kGDBusSignalFlagsNone, &on_host_signal,
+      connection, owner, kWatcherInterface, nullptr, kWatcherPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &on_host_signal,
       nullptr, nullptr);
   ask_for_hosts(owner);
 }
 
-void on_watcher_vanished(void* /*connection*/, const char* /*name*/, void* /*data*/) {
+void on_watcher_vanished(GDBusConnection* /*connection*/, const char* /*name*/, gpointer /*data*/) {
   stop_host_signals();
   set_host(false);
 }
 
-void start_host_watch(void* bus) {
+void start_host_watch(GDBusConnection* bus) {
   GtkState& state = gtk_state();
   state.hosts.bus = bus;
   state.hosts.name_watch = state.api.g_bus_watch_name_on_connection(
-      bus, kWatcherName, kGBusNameWatcherFlagsNone, &on_watcher_appeared, &on_watcher_vanished, nullptr, nullptr);
+      bus, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE, &on_watcher_appeared, &on_watcher_vanished, nullptr, nullptr);
 }
 
 void stop_host_watch() {
@@ -538,23 +395,23 @@ void stop_host_watch() {
 // an icon (GTK's status icon on Wayland has no window to embed, and GTK
 // complains about it).
 bool on_x11(const GtkApi& api) {
-  void* gdk_display = api.gdk_display_get_default();
-  return gdk_display && api.g_type_check_instance_is_a(gdk_display, api.gdk_x11_display_get_type());
+  GdkDisplay* gdk_display = api.gdk_display_get_default();
+  return gdk_display && api.g_type_check_instance_is_a(as<GTypeInstance>(gdk_display), api.gdk_x11_display_get_type());
 }
 
 void on_embedded_changed(void* /*icon*/, void* /*property*/, void* /*data*/) { note_icon_change(); }
 
-void pop_up_menu(GtkStatusIconHandle* icon, unsigned button, std::uint32_t time, void* menu) {
+void pop_up_menu(GtkStatusIcon* icon, unsigned button, std::uint32_t time, void* menu) {
   const GtkApi& api = gtk_state().api;
-  api.gtk_menu_popup(static_cast<GtkWidgetHandle*>(menu), nullptr, nullptr, api.gtk_status_icon_position_menu, icon,
-                     button, time);
+  api.gtk_menu_popup(static_cast<GtkMenu*>(menu), nullptr, nullptr, api.gtk_status_icon_position_menu, icon, button,
+                     time);
 }
 
 // Either click on the icon opens the menu, as AppIndicator's own fallback does.
-void on_icon_activate(GtkStatusIconHandle* icon, void* menu) {
+void on_icon_activate(GtkStatusIcon* icon, void* menu) {
   pop_up_menu(icon, 1, gtk_state().api.gtk_get_current_event_time(), menu);
 }
-void on_icon_popup_menu(GtkStatusIconHandle* icon, unsigned button, std::uint32_t time, void* menu) {
+void on_icon_popup_menu(GtkStatusIcon* icon, unsigned button, std::uint32_t time, void* menu) {
   pop_up_menu(icon, button, time, menu);
 }
 
@@ -562,7 +419,7 @@ class GtkTrayIcon final : public TrayIcon {
  public:
   // Takes over the bus (may be null), the menus (the host's is null
   // without a bus) and the icon's pixbuf.
-  GtkTrayIcon(const GtkApi& api, void* bus, GtkWidgetHandle* host_menu, GtkWidgetHandle* menu, GdkPixbufHandle* icon,
+  GtkTrayIcon(const GtkApi& api, GDBusConnection* bus, GtkWidget* host_menu, GtkWidget* menu, GdkPixbuf* icon,
               std::string tooltip)
       : api_(api), bus_(bus), host_menu_(host_menu), menu_(menu), icon_(icon), tooltip_(std::move(tooltip)) {}
   GtkTrayIcon(const GtkTrayIcon&) = delete;
@@ -572,16 +429,16 @@ class GtkTrayIcon final : public TrayIcon {
   // watcher it falls back to the XEmbed icon below by itself.
   bool attach_indicator(const char* icon_path) {
     // An absolute path is taken as the icon file itself.
-    indicator_ = static_cast<AppIndicatorHandle*>(api_.g_object_new(
-        indicator_type(api_), "id", kIndicatorId, "category", "ApplicationStatus", "icon-name", icon_path, nullptr));
+    indicator_ = static_cast<AppIndicator*>(api_.g_object_new(indicator_type(api_), "id", kIndicatorId, "category",
+                                                              "ApplicationStatus", "icon-name", icon_path, nullptr));
     if (!indicator_) return false;
-    api_.g_object_set_data(indicator_, kTrayKey, this);
+    api_.g_object_set_data(as<GObject>(indicator_), kTrayKey, this);
     api_.g_signal_connect_data(indicator_, "connection-changed", reinterpret_cast<GCallback>(&on_connection_changed),
-                               this, nullptr, 0);
+                               this, nullptr, kNoFlags);
     start_host_watch(bus_);
     api_.app_indicator_set_title(indicator_, tooltip_.c_str());
-    api_.app_indicator_set_menu(indicator_, host_menu_);
-    api_.app_indicator_set_status(indicator_, kAppIndicatorStatusActive);
+    api_.app_indicator_set_menu(indicator_, as<GtkMenu>(host_menu_));
+    api_.app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);
     return true;
   }
 
@@ -592,21 +449,23 @@ class GtkTrayIcon final : public TrayIcon {
   }
 
   // An XEmbed icon (a new reference) with the tooltip, opening the menu.
-  GtkStatusIconHandle* new_status_icon() {
+  GtkStatusIcon* new_status_icon() {
     // Shown from its creation on and never shown again: GTK shows the
     // icon's window a second time for gtk_status_icon_set_name or for
     // set_visible after a hidden start, and GDK then miscounts its frozen
     // updates once a tray maps the icon ("gdk_window_thaw_toplevel_updates:
     // assertion … failed"). Its class name, which trays sort by, is the
     // program name set before GTK started.
-    GtkStatusIconHandle* icon = api_.gtk_status_icon_new_from_pixbuf(icon_);
+    GtkStatusIcon* icon = api_.gtk_status_icon_new_from_pixbuf(icon_);
     if (!icon) return nullptr;
     api_.gtk_status_icon_set_title(icon, kIconWindowTitle);
     api_.gtk_status_icon_set_tooltip_text(icon, tooltip_.c_str());
-    api_.g_signal_connect_data(icon, "activate", reinterpret_cast<GCallback>(&on_icon_activate), menu_, nullptr, 0);
-    api_.g_signal_connect_data(icon, "popup-menu", reinterpret_cast<GCallback>(&on_icon_popup_menu), menu_, nullptr, 0);
+    api_.g_signal_connect_data(icon, "activate", reinterpret_cast<GCallback>(&on_icon_activate), menu_, nullptr,
+                               kNoFlags);
+    api_.g_signal_connect_data(icon, "popup-menu", reinterpret_cast<GCallback>(&on_icon_popup_menu), menu_, nullptr,
+                               kNoFlags);
     api_.g_signal_connect_data(icon, "notify::embedded", reinterpret_cast<GCallback>(&on_embedded_changed), nullptr,
-                               nullptr, 0);
+                               nullptr, kNoFlags);
     return icon;
   }
 
@@ -614,7 +473,7 @@ class GtkTrayIcon final : public TrayIcon {
   // when an XEmbed icon sits in a tray.
   bool icon_shown() const override {
     if (item_registered_ && gtk_state().hosts.host) return true;
-    for (GtkStatusIconHandle* icon : {status_icon_, fallback_icon_})
+    for (GtkStatusIcon* icon : {status_icon_, fallback_icon_})
       if (icon && api_.gtk_status_icon_is_embedded(icon)) return true;
     return false;
   }
@@ -626,10 +485,10 @@ class GtkTrayIcon final : public TrayIcon {
     stop_host_watch();
     if (indicator_) api_.g_object_unref(indicator_);
     if (status_icon_) {
-      api_.gtk_status_icon_set_visible(status_icon_, 0);
+      api_.gtk_status_icon_set_visible(status_icon_, FALSE);
       api_.g_object_unref(status_icon_);
     }
-    for (GtkWidgetHandle* menu : {host_menu_, menu_}) {
+    for (GtkWidget* menu : {host_menu_, menu_}) {
       if (!menu) continue;
       api_.gtk_widget_destroy(menu);
       api_.g_object_unref(menu);
@@ -643,93 +502,79 @@ class GtkTrayIcon final : public TrayIcon {
   // AppIndicator's own XEmbed fallback sets no tooltip, and the library has
   // no call for one. Its class lets a subclass make the fallback icon
   // instead: ours is the same icon as without a bus, tooltip included. The
-  // slot's place is checked against the class's size, and the plain
-  // AppIndicator (no tooltip) is used should a library not match it.
+  // plain AppIndicator (no tooltip) is used should the library's class not
+  // have the size its header gives it.
   static GType indicator_type(const GtkApi& api) {
     static const GType type = [&api] {
       const GType parent = api.app_indicator_get_type();
-      GTypeQueryRecord object{}, indicator{};
-      api.g_type_query(kGTypeObject, &object);
+      GTypeQuery indicator{};
       api.g_type_query(parent, &indicator);
-      // GObjectClass, then 8 signal slots, fallback, unfallback and 6 reserved.
-      if (object.class_size == 0 || indicator.class_size != object.class_size + 16 * sizeof(void*)) return parent;
-      fallback_offset() = object.class_size + 8 * sizeof(void*);
-      unfallback_offset() = fallback_offset() + sizeof(void*);
-      const GType subclass = api.g_type_register_static_simple(parent, "OrvaneTrayIndicator", indicator.class_size,
-                                                               &init_class, indicator.instance_size, nullptr, 0);
+      if (indicator.class_size != sizeof(AppIndicatorClass)) return parent;
+      const GType subclass =
+          api.g_type_register_static_simple(parent, "OrvaneTrayIndicator", indicator.class_size, &init_class,
+                                            indicator.instance_size, nullptr, static_cast<GTypeFlags>(0));
       return subclass ? subclass : parent;
     }();
     return type;
   }
-  static std::size_t& fallback_offset() {
-    static std::size_t offset = 0;
-    return offset;
+  static void init_class(gpointer klass, gpointer /*data*/) {
+    auto* indicator_class = static_cast<AppIndicatorClass*>(klass);
+    indicator_class->fallback = &make_fallback_icon;
+    indicator_class->unfallback = &drop_fallback_icon;
   }
-  static std::size_t& unfallback_offset() {
-    static std::size_t offset = 0;
-    return offset;
-  }
-  using FallbackFn = GtkStatusIconHandle* (*)(AppIndicatorHandle*);
-  using UnfallbackFn = void (*)(AppIndicatorHandle*, GtkStatusIconHandle*);
-  static void init_class(void* klass, void* /*data*/) {
-    FallbackFn fallback = &make_fallback_icon;
-    UnfallbackFn unfallback = &drop_fallback_icon;
-    std::memcpy(static_cast<char*>(klass) + fallback_offset(), &fallback, sizeof fallback);
-    std::memcpy(static_cast<char*>(klass) + unfallback_offset(), &unfallback, sizeof unfallback);
-  }
-  static GtkTrayIcon* of(AppIndicatorHandle* indicator) {
-    return static_cast<GtkTrayIcon*>(gtk_state().api.g_object_get_data(indicator, kTrayKey));
+  static GtkTrayIcon* of(AppIndicator* indicator) {
+    return static_cast<GtkTrayIcon*>(gtk_state().api.g_object_get_data(as<GObject>(indicator), kTrayKey));
   }
   // Only on X11, where a tray can take it; elsewhere there is simply no
   // fallback. The library keeps the reference until it hands it to
   // drop_fallback_icon, when a watcher appears or the indicator goes.
-  static GtkStatusIconHandle* make_fallback_icon(AppIndicatorHandle* indicator) {
+  static GtkStatusIcon* make_fallback_icon(AppIndicator* indicator) {
     GtkTrayIcon* tray = of(indicator);
     if (!tray || !on_x11(tray->api_)) return nullptr;
     tray->fallback_icon_ = tray->new_status_icon();
     note_icon_change();
     return tray->fallback_icon_;
   }
-  static void drop_fallback_icon(AppIndicatorHandle* indicator, GtkStatusIconHandle* icon) {
+  static void drop_fallback_icon(AppIndicator* indicator, GtkStatusIcon* icon) {
     if (GtkTrayIcon* tray = of(indicator); tray && tray->fallback_icon_ == icon) tray->fallback_icon_ = nullptr;
     const GtkApi& api = gtk_state().api;
-    api.gtk_status_icon_set_visible(icon, 0);
+    api.gtk_status_icon_set_visible(icon, FALSE);
     api.g_object_unref(icon);
     note_icon_change();
   }
   // Registered with a watcher (true) or not, or no longer (false).
-  static void on_connection_changed(AppIndicatorHandle* /*indicator*/, gboolean connected, void* tray) {
+  static void on_connection_changed(AppIndicator* /*indicator*/, gboolean connected, void* tray) {
     static_cast<GtkTrayIcon*>(tray)->item_registered_ = connected != 0;
     note_icon_change();
   }
 
   const GtkApi& api_;
-  void* bus_;
-  GtkWidgetHandle* host_menu_;  // exported to notification hosts
-  GtkWidgetHandle* menu_;       // drawn here, for the XEmbed icon
-  GdkPixbufHandle* icon_;
+  GDBusConnection* bus_;
+  GtkWidget* host_menu_;  // exported to notification hosts
+  GtkWidget* menu_;       // drawn here, for the XEmbed icon
+  GdkPixbuf* icon_;
   std::string tooltip_;
-  AppIndicatorHandle* indicator_ = nullptr;
-  GtkStatusIconHandle* status_icon_ = nullptr;    // ours, when there is no bus
-  GtkStatusIconHandle* fallback_icon_ = nullptr;  // the indicator's, while it has fallen back
+  AppIndicator* indicator_ = nullptr;
+  GtkStatusIcon* status_icon_ = nullptr;    // ours, when there is no bus
+  GtkStatusIcon* fallback_icon_ = nullptr;  // the indicator's, while it has fallen back
   bool item_registered_ = false;
 };
 
 // A menu of the items (a reference of ours, so it outlives whatever the
 // indicator does with it), or null.
-GtkWidgetHandle* build_menu(const GtkApi& api, const std::vector<TrayMenuItem>& items, MenuFor drawn_by) {
-  GtkWidgetHandle* menu = api.gtk_menu_new();
+GtkWidget* build_menu(const GtkApi& api, const std::vector<TrayMenuItem>& items, MenuFor drawn_by) {
+  GtkWidget* menu = api.gtk_menu_new();
   if (!menu) return nullptr;
-  api.g_object_ref_sink(menu);
+  (api.g_object_ref_sink)(menu);  // (GLib's macro of the same name stays out)
   for (const TrayMenuItem& item : items) {
-    GtkWidgetHandle* widget = build_item(api, item, drawn_by);
+    GtkWidget* widget = build_item(api, item, drawn_by);
     if (!widget) continue;  // left out of the menu
     if (item.kind != TrayMenuItem::Kind::Separator) {
       // The identifier lives as long as the item's handler and is freed with it.
       api.g_signal_connect_data(widget, "activate", reinterpret_cast<GCallback>(&on_item_activate),
-                                new std::string(item.id), &free_item_id, 0);
+                                new std::string(item.id), &free_item_id, kNoFlags);
     }
-    api.gtk_menu_shell_append(menu, widget);
+    api.gtk_menu_shell_append(as<GtkMenuShell>(menu), widget);
     api.gtk_widget_show(widget);
   }
   return menu;
@@ -737,7 +582,7 @@ GtkWidgetHandle* build_menu(const GtkApi& api, const std::vector<TrayMenuItem>& 
 
 // Writes the app icon, as scaled for the tray, as a PNG in the private
 // folder; the file's path, or nothing.
-std::optional<std::string> write_tray_icon(const GtkApi& api, GdkPixbufHandle* pixbuf) {
+std::optional<std::string> write_tray_icon(const GtkApi& api, GdkPixbuf* pixbuf) {
   const int width = api.gdk_pixbuf_get_width(pixbuf);
   const int height = api.gdk_pixbuf_get_height(pixbuf);
   const std::vector<std::uint8_t> pixels = packed_pixels(api, pixbuf);
@@ -769,13 +614,13 @@ std::unique_ptr<TrayIcon> create_tray_icon(std::vector<TrayMenuItem> menu_items,
   const bool bus_known = session_bus_known(std::getenv("DBUS_SESSION_BUS_ADDRESS"), std::getenv("XDG_RUNTIME_DIR"));
   const GtkApi* api = ready_api();
   if (!api) return nullptr;
-  void* bus = bus_known ? open_session_bus(*api) : nullptr;
+  GDBusConnection* bus = bus_known ? open_session_bus(*api) : nullptr;
   // No bus: an XEmbed icon, which only an X11 display can have. It docks
   // into a tray that starts later too.
   if (!bus && !on_x11(*api)) return nullptr;
-  GdkPixbufHandle* pixbuf = scaled_pixbuf(*api, icon, kTrayIconSize);
-  GtkWidgetHandle* host_menu = pixbuf && bus ? build_menu(*api, menu_items, MenuFor::Host) : nullptr;
-  GtkWidgetHandle* menu = pixbuf && (host_menu || !bus) ? build_menu(*api, menu_items, MenuFor::Ourselves) : nullptr;
+  GdkPixbuf* pixbuf = scaled_pixbuf(*api, icon, kTrayIconSize);
+  GtkWidget* host_menu = pixbuf && bus ? build_menu(*api, menu_items, MenuFor::Host) : nullptr;
+  GtkWidget* menu = pixbuf && (host_menu || !bus) ? build_menu(*api, menu_items, MenuFor::Ourselves) : nullptr;
   if (!menu) {
     if (host_menu) {
       api->gtk_widget_destroy(host_menu);
@@ -808,8 +653,8 @@ void prepare_tray_wait(std::vector<pollfd>& fds, int& timeout_ms) {
   int needed = 0;
   for (;;) {
     const int room = static_cast<int>(fds.size() - state.wait_first);
-    needed = api.g_main_context_query(state.context, state.wait_priority, &glib_timeout, fds.data() + state.wait_first,
-                                      room);
+    needed = api.g_main_context_query(state.context, state.wait_priority, &glib_timeout,
+                                      reinterpret_cast<GPollFD*>(fds.data() + state.wait_first), room);
     if (needed <= room) break;
     fds.resize(state.wait_first + static_cast<std::size_t>(needed));
   }
@@ -824,8 +669,8 @@ bool finish_tray_wait(std::span<pollfd> fds) {
   const GtkApi& api = state.api;
   state.waiting = false;
   const bool complete = fds.size() >= state.wait_first + static_cast<std::size_t>(state.wait_count);
-  if (complete &&
-      api.g_main_context_check(state.context, state.wait_priority, fds.data() + state.wait_first, state.wait_count))
+  if (complete && api.g_main_context_check(state.context, state.wait_priority,
+                                           reinterpret_cast<GPollFD*>(fds.data() + state.wait_first), state.wait_count))
     api.g_main_context_dispatch(state.context);
   api.g_main_context_release(state.context);
   // Room that threads run from the reserve left when they ended is taken back.

@@ -77,14 +77,27 @@ class BusDaemon {
 // A desktop session of its own: a private bus daemon, and on it the
 // accessibility bus launcher's status (on) and the registry, served from a
 // thread of their own. The accessibility bus is the same bus unless told.
+// Without `launcher_running`, the launcher's name is taken only once
+// start_launcher() is called.
 class Desktop {
  public:
-  Desktop() {
+  explicit Desktop(bool launcher_running = true) : launcher_running_(launcher_running) {
     if (const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS")) saved_ = old;
     address_ = a11y_address_ = session_.address();
     setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
     thread_ = std::thread([this] { serve(); });
     wait([this] { return context_ != nullptr; });
+  }
+  // The accessibility bus launcher starts, accessibility already on (it
+  // announces no change).
+  void start_launcher() {
+    g_main_context_invoke(
+        context_,
+        [](gpointer self) -> gboolean {
+          static_cast<Desktop*>(self)->take_name("org.a11y.Bus");
+          return G_SOURCE_REMOVE;
+        },
+        this);
   }
   ~Desktop() {
     g_main_context_invoke(
@@ -151,12 +164,8 @@ class Desktop {
     g_dbus_connection_register_object(connection_, "/org/a11y/atspi/registry/deviceeventcontroller",
                                       g_dbus_node_info_lookup_interface(info, "org.a11y.atspi.DeviceEventController"),
                                       &kVtable, this, nullptr, nullptr);
-    for (const char* name : {"org.a11y.Bus", "org.a11y.atspi.Registry"}) {
-      GVariant* owned = g_dbus_connection_call_sync(
-          connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-          g_variant_new("(su)", name, 0u), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-      if (owned) g_variant_unref(owned);
-    }
+    if (launcher_running_) take_name("org.a11y.Bus");
+    take_name("org.a11y.atspi.Registry");
     g_dbus_connection_signal_subscribe(connection_, nullptr, "org.a11y.atspi.Event.Object", "StateChanged", nullptr,
                                        nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &Desktop::on_state, this, nullptr);
     {
@@ -173,6 +182,13 @@ class Desktop {
     g_main_loop_unref(loop_);
     g_main_context_pop_thread_default(context);
     g_main_context_unref(context);
+  }
+
+  void take_name(const char* name) {
+    GVariant* owned = g_dbus_connection_call_sync(
+        connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+        g_variant_new("(su)", name, 0u), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    if (owned) g_variant_unref(owned);
   }
 
   static void on_state(GDBusConnection*, const char*, const char* path, const char*, const char*, GVariant* parameters,
@@ -248,6 +264,7 @@ class Desktop {
   }
 
   BusDaemon session_;
+  bool launcher_running_;
   std::string saved_;
   std::thread thread_;
   GMainContext* context_ = nullptr;
@@ -304,6 +321,50 @@ GVariant* call_object(Desktop& desktop, const std::string& owner, const char* pa
   g_object_unref(reader);
   return reply;
 }
+
+// The calls made to `destination` on the desktop's bus, seen as
+// dbus-monitor sees them (a monitor only listens: every message it gets is
+// dropped before GDBus would answer it).
+class CallWatch {
+ public:
+  CallWatch(Desktop& desktop, const char* destination) {
+    connection_ = g_dbus_connection_new_for_address_sync(
+        desktop.address_.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr);
+    g_dbus_connection_add_filter(connection_, &CallWatch::seen, this, nullptr);
+    const std::string rule = std::string("type='method_call',destination='") + destination + "'";
+    const char* rules[] = {rule.c_str(), nullptr};
+    GVariant* reply = g_dbus_connection_call_sync(
+        connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.Monitoring",
+        "BecomeMonitor", g_variant_new("(^asu)", rules, 0u), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    if (reply) g_variant_unref(reply);
+  }
+  ~CallWatch() { g_object_unref(connection_); }
+  void wait_for(const std::string& member) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return std::find(members_.begin(), members_.end(), member) != members_.end(); });
+  }
+
+ private:
+  static GDBusMessage* seen(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer self) {
+    auto& watch = *static_cast<CallWatch*>(self);
+    if (!incoming || g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_METHOD_CALL) return message;
+    {
+      std::lock_guard lock(watch.mutex_);
+      watch.members_.emplace_back(g_dbus_message_get_member(message));
+    }
+    watch.changed_.notify_all();
+    g_object_unref(message);
+    return nullptr;
+  }
+
+  GDBusConnection* connection_ = nullptr;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> members_;
+};
 
 class AtspiBridgeLive : public ::testing::Test {
  protected:
@@ -379,6 +440,21 @@ TEST_F(AtspiBridgeLive, JoinsTheAccessibilityBusAgainWhenItRestarts) {
   desktop.set_a11y_address(second.address());
   first.stop();
   wait_for_bridge(bridge, [&] { return bridge.exports() == 2 && bridge.live(); });
+}
+
+// Asking whether an assistive technology runs never starts the
+// accessibility bus launcher (which would start the accessibility bus and
+// the registry on a desktop that had none); a launcher that starts later,
+// accessibility already on, is asked then.
+TEST_F(AtspiBridgeLive, StartsNoLauncherAndAsksOneThatStartsLater) {
+  Desktop desktop(false);
+  CallWatch calls(desktop, "org.a11y.Bus");
+  AccessibilityBridge bridge;
+  bridge.start();
+  calls.wait_for("GetAll");  // asked while no launcher runs
+  EXPECT_FALSE(bridge.live());
+  desktop.start_launcher();
+  wait_for_bridge(bridge, [&] { return bridge.live(); });
 }
 
 }  // namespace
