@@ -20,7 +20,7 @@ GVariant* property(Objects& o, const Target& t, std::string_view name) {
   if (name == "Parent") return o.parent_reference(t);
   if (name == "ChildCount") return g.g_variant_new_int32(t.root ? 1 : static_cast<int>(o.index.children(t.id).size()));
   if (name == "Locale") return g.g_variant_new_string(o.index.tree().locale.c_str());
-  if (name == "AccessibleId") return g.g_variant_new_string(t.root ? "root" : object_name(t.id).c_str());
+  if (name == "AccessibleId") return g.g_variant_new_string(t.root ? "root" : object_name(t.id, t.appearance).c_str());
   return nullptr;
 }
 

@@ -13,10 +13,9 @@ void Objects::emit(const Event& event) {
     case Event::Value::Text: value = g.g_variant_new_string(event.text.c_str()); break;
     case Event::Value::Object: value = reference(event.object); break;
   }
-  const std::string path = std::string(kObjectRoot) + "/" + object_name(event.id);
   const std::string interface_name = "org.a11y.atspi.Event." + event.kind;
   g.g_dbus_connection_emit_signal(
-      bus, nullptr, path.c_str(), interface_name.c_str(), event.member.c_str(),
+      bus, nullptr, path(event.id).c_str(), interface_name.c_str(), event.member.c_str(),
       g.g_variant_new("(siiva{sv})", event.detail.c_str(), event.detail1, event.detail2, value, nullptr), nullptr);
 }
 

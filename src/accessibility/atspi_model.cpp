@@ -83,15 +83,28 @@ StateWords state_words(const WidgetDescription& widget, bool window_active) {
   return words;
 }
 
-std::string object_name(ImGuiID id) { return id == kFrameWidgetId ? "frame" : "n" + std::to_string(id); }
+std::string object_name(ImGuiID id, std::uint32_t appearance) {
+  if (id == kFrameWidgetId) return "frame";
+  std::string name = "n" + std::to_string(id);
+  if (appearance != 0) name += "_" + std::to_string(appearance);
+  return name;
+}
 
-std::optional<ImGuiID> parse_object_name(std::string_view name) {
-  if (name == "frame") return kFrameWidgetId;
-  if (name.size() < 2 || name[0] != 'n' || name[1] == '0') return std::nullopt;
-  ImGuiID id = 0;
-  const auto [end, error] = std::from_chars(name.data() + 1, name.data() + name.size(), id);
-  if (error != std::errc() || end != name.data() + name.size() || id == kFrameWidgetId) return std::nullopt;
-  return id;
+std::optional<ObjectName> parse_object_name(std::string_view name) {
+  if (name == "frame") return ObjectName{kFrameWidgetId, 0};
+  // A number written as object_name writes it: digits, no leading zero.
+  const auto number = [](std::string_view digits, std::uint32_t& value) {
+    if (digits.empty() || digits[0] == '0') return false;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    return error == std::errc() && end == digits.data() + digits.size();
+  };
+  if (name.size() < 2 || name[0] != 'n') return std::nullopt;
+  const std::string_view rest = name.substr(1);
+  const std::size_t cut = rest.find('_');
+  ObjectName parsed;
+  if (!number(rest.substr(0, cut), parsed.id) || parsed.id == kFrameWidgetId) return std::nullopt;
+  if (cut != std::string_view::npos && !number(rest.substr(cut + 1), parsed.appearance)) return std::nullopt;
+  return parsed;
 }
 
 // --- Text by characters ------------------------------------------------------
@@ -377,8 +390,17 @@ bool announced(const WidgetDescription& w) {
 
 }  // namespace
 
+std::vector<ImGuiID> gone_objects(const TreeIndex& before, const TreeIndex& after) {
+  std::vector<ImGuiID> gone;
+  for (const WidgetDescription& w : before.tree().widgets)
+    if (before.widget(w.id) == &w && !after.widget(w.id)) gone.push_back(w.id);
+  return gone;
+}
+
 std::vector<Event> tree_events(const TreeIndex& before, const TreeIndex& after) {
   std::vector<Event> events;
+  // Objects that are gone say so first, as a toolkit's destroyed widgets do.
+  for (ImGuiID id : gone_objects(before, after)) events.push_back(state_event(id, "defunct", true));
   for (const WidgetDescription& w : after.tree().widgets) {
     if (after.widget(w.id) != &w) continue;
     const WidgetDescription* old = before.widget(w.id);

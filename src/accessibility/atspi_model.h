@@ -53,9 +53,16 @@ using StateWords = std::array<std::uint32_t, 2>;  // bit n of the 64 is state n
 StateWords state_words(const WidgetDescription& widget, bool window_active);
 
 // The object path's last part: "frame" for the window's frame, "n<id>" for
-// the others; and back (nothing for names that are not ours).
-std::string object_name(ImGuiID id);
-std::optional<ImGuiID> parse_object_name(std::string_view name);
+// the others, "n<id>_<k>" for a widget's k-th return after it was gone (a
+// reader may still hold the object that went, which stays defunct); and
+// back (nothing for names that are not ours).
+struct ObjectName {
+  ImGuiID id = 0;
+  std::uint32_t appearance = 0;
+  bool operator==(const ObjectName&) const = default;
+};
+std::string object_name(ImGuiID id, std::uint32_t appearance = 0);
+std::optional<ObjectName> parse_object_name(std::string_view name);
 
 // Whether a reader reads the widget by characters (the Text interface):
 // the agreement and every text described with its painted characters.
@@ -146,8 +153,11 @@ struct Event {
   bool operator==(const Event&) const = default;
 };
 
+// The widgets of `before` that `after` no longer has.
+std::vector<ImGuiID> gone_objects(const TreeIndex& before, const TreeIndex& after);
+
 // What a screen reader must be told when the tree `before` becomes `after`:
-// children, names and states that changed, a status line or banner that
+// objects gone ("defunct"), children, names and states that changed, a status line or banner that
 // appeared or changed (as "showing", which screen readers announce), a
 // caret that moved (readers speak the line it is on), the window's
 // activation, and the focus last (the event screen readers follow, sent

@@ -9,23 +9,40 @@ std::optional<Target> target_of(std::string_view path) {
   const std::string_view prefix = kObjectRoot;
   if (!path.starts_with(prefix) || path.size() <= prefix.size() + 1 || path[prefix.size()] != '/') return std::nullopt;
   const std::string_view name = path.substr(prefix.size() + 1);
-  if (name == "root") return Target{true, kFrameWidgetId};
-  if (const auto id = parse_object_name(name)) return Target{false, *id};
+  if (name == "root") return Target{true, kFrameWidgetId, 0};
+  if (const auto parsed = parse_object_name(name)) return Target{false, parsed->id, parsed->appearance};
   return std::nullopt;
 }
 
 void Objects::update(TreeIndex next) {
   const std::vector<Event> events = tree_events(index, next);
+  const std::vector<ImGuiID> gone = gone_objects(index, next);
   index = std::move(next);
   refresh_documents();
   for (const Event& event : events) emit(event);
+  // Once readers were told, the objects that went leave their caches (as a
+  // toolkit's destroyed widgets do), and a widget that comes back is a new
+  // object under a path of its own.
+  for (ImGuiID id : gone) {
+    g.g_dbus_connection_emit_signal(bus, nullptr, kCachePath, kCache.name, "RemoveAccessible",
+                                    g.g_variant_new("((so))", unique_name.c_str(), path(id).c_str()), nullptr);
+    ++appearances_[id];
+  }
 }
 
 void Objects::clear() {
   desktop_name.clear();
   index = TreeIndex();
   documents_.clear();
+  appearances_.clear();
 }
+
+std::uint32_t Objects::appearance(ImGuiID id) const {
+  const auto found = appearances_.find(id);
+  return found == appearances_.end() ? 0 : found->second;
+}
+
+std::string Objects::path(ImGuiID id) const { return std::string(kObjectRoot) + "/" + object_name(id, appearance(id)); }
 
 std::vector<const char*> Objects::interfaces_of(const Target& target) const {
   if (target.root) return {kAccessible.name, kApplication.name};
@@ -38,8 +55,7 @@ std::vector<const char*> Objects::interfaces_of(const Target& target) const {
 }
 
 GVariant* Objects::reference(ImGuiID id) const {
-  const std::string path = std::string(kObjectRoot) + "/" + object_name(id);
-  return g.g_variant_new("(so)", unique_name.c_str(), path.c_str());
+  return g.g_variant_new("(so)", unique_name.c_str(), path(id).c_str());
 }
 
 GVariant* Objects::root_reference() const { return g.g_variant_new("(so)", unique_name.c_str(), kRootPath); }

@@ -24,10 +24,12 @@ inline constexpr const char* kCachePath = "/org/a11y/atspi/cache";
 
 inline const GVariantType* type(const char* signature) { return reinterpret_cast<const GVariantType*>(signature); }
 
-// The root (the application) or an object of the tree.
+// The root (the application) or an object of the tree, in one of its
+// appearances (see object_name).
 struct Target {
   bool root = false;
   ImGuiID id = kFrameWidgetId;
+  std::uint32_t appearance = 0;
 };
 // The object an object path names; nothing for paths that are not ours.
 std::optional<Target> target_of(std::string_view path);
@@ -56,7 +58,16 @@ class Objects {
   // Back to an empty window, once withdrawn from the bus.
   void clear();
 
-  bool exists(const Target& target) const { return target.root || index.widget(target.id) != nullptr; }
+  // Whether the object is shown now; one that went (or a widget's earlier
+  // appearance) is defunct.
+  bool exists(const Target& target) const {
+    return target.root || (index.widget(target.id) != nullptr && target.appearance == appearance(target.id));
+  }
+  // The widget's current appearance: how many times it came back after it
+  // was gone.
+  std::uint32_t appearance(ImGuiID id) const;
+  // The object path of a widget as shown now.
+  std::string path(ImGuiID id) const;
   // The names of the AT-SPI interfaces an object has.
   std::vector<const char*> interfaces_of(const Target& target) const;
 
@@ -78,6 +89,7 @@ class Objects {
   void refresh_documents();
   Shared& shared_;
   std::unordered_map<ImGuiID, Document> documents_;
+  std::unordered_map<ImGuiID, std::uint32_t> appearances_;  // of the widgets that ever went
 };
 
 // One AT-SPI interface: its description for introspection and its answers.

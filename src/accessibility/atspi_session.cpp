@@ -330,6 +330,12 @@ void Session::method_call(GDBusConnection*, const char*, const char* path, const
   Target target{};
   if (std::string_view(iface) != kCache.name) {
     const auto found = target_of(path);
+    // A reader that still holds an object that went finds it defunct.
+    if (found && !session.objects_.exists(*found) && std::string_view(iface) == kAccessible.name &&
+        std::string_view(method) == "GetState") {
+      g.g_dbus_method_invocation_return_value(invocation, defunct_state(g));
+      return;
+    }
     if (!found || !session.objects_.exists(*found)) {
       g.g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownObject",
                                                    "This object is no longer shown");
@@ -346,13 +352,19 @@ void Session::method_call(GDBusConnection*, const char*, const char* path, const
 }
 
 GVariant* Session::get_property(GDBusConnection*, const char*, const char* path, const char* iface, const char* name,
-                                GError**, gpointer self) {
+                                GError** error, gpointer self) {
   auto& session = *static_cast<Session*>(self);
   const auto target = target_of(path);
-  if (!target || !session.objects_.exists(*target)) return nullptr;
   const Interface* answering = interface_named(iface);
-  if (!answering || !answering->property) return nullptr;
-  return answering->property(session.objects_, *target, name);
+  GVariant* value = target && session.objects_.exists(*target) && answering && answering->property
+                        ? answering->property(session.objects_, *target, name)
+                        : nullptr;
+  // GDBus requires the error with no value (it aborts otherwise): an object
+  // can go between the check of its interfaces and this call.
+  if (!value)
+    session.g_.g_set_error_literal(error, session.g_.g_dbus_error_quark(), G_DBUS_ERROR_UNKNOWN_OBJECT,
+                                   "This object is no longer shown");
+  return value;
 }
 
 gboolean Session::set_property(GDBusConnection*, const char*, const char* path, const char* iface, const char* name,
@@ -372,7 +384,7 @@ gchar** Session::enumerate(GDBusConnection*, const char*, const char*, gpointer 
   const TreeIndex& index = session.objects_.index;
   std::vector<std::string> names{"root"};
   for (const WidgetDescription& w : index.tree().widgets)
-    if (index.widget(w.id) == &w) names.push_back(object_name(w.id));
+    if (index.widget(w.id) == &w) names.push_back(object_name(w.id, session.objects_.appearance(w.id)));
   auto** list = static_cast<gchar**>(g.g_malloc0((names.size() + 1) * sizeof(gchar*)));
   for (std::size_t i = 0; i < names.size(); ++i) list[i] = g.g_strdup(names[i].c_str());
   return list;
@@ -385,8 +397,11 @@ GDBusInterfaceInfo** Session::introspect(GDBusConnection*, const char*, const ch
   // call; the node's name is the same in both.
   if (!node) return nullptr;
   const auto target = target_of(std::string(kObjectRoot) + "/" + node);
-  if (!target || !session.objects_.exists(*target)) return nullptr;
-  const std::vector<const char*> names = session.objects_.interfaces_of(*target);
+  if (!target) return nullptr;
+  // An object that went still answers Accessible's calls: defunct to
+  // GetState, an error to the rest.
+  const std::vector<const char*> names =
+      session.objects_.exists(*target) ? session.objects_.interfaces_of(*target) : std::vector{kAccessible.name};
   auto** list = static_cast<GDBusInterfaceInfo**>(g.g_malloc0((names.size() + 1) * sizeof(GDBusInterfaceInfo*)));
   for (std::size_t i = 0; i < names.size(); ++i)
     list[i] = g.g_dbus_interface_info_ref(session.interface_info(names[i]));

@@ -26,7 +26,8 @@ struct GioApi {
   X(g_dbus_interface_info_ref) X(g_dbus_method_invocation_return_value)                                     \
   X(g_dbus_method_invocation_return_dbus_error) X(g_signal_connect_data) X(g_signal_handler_disconnect)        \
   X(g_timeout_source_new) X(g_source_set_callback) X(g_source_attach) X(g_source_destroy) X(g_source_unref)  \
-  X(g_idle_source_new) X(g_source_set_priority) X(g_main_context_iteration)
+  X(g_idle_source_new) X(g_source_set_priority) X(g_main_context_iteration)                \
+  X(g_set_error_literal) X(g_dbus_error_quark)
 // clang-format on
 // (A member's name cannot be put in parentheses.)
 // NOLINTNEXTLINE(bugprone-macro-parentheses)

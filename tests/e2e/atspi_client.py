@@ -14,6 +14,8 @@ Reads one command a line on standard input and answers one JSON line:
     app_names                the names of every application on the bus
     tray_tree                the objects of the application the tray's GTK registers
     tray_action NAME         runs the first action of the GTK object NAME
+    hold NAME ROLE           keeps the object NAME of ROLE (spaces in ROLE as _), as a reader keeps one it met
+    held_states NAME         the states of the object kept as NAME, as the reader's library knows them now
 
 Objects are found by the launcher's process id (ORVANE_PID).
 """
@@ -27,6 +29,7 @@ from gi.repository import Gio, GLib
 
 PID = int(os.environ["ORVANE_PID"])
 focus_events = []
+held = {}
 
 
 def application(toolkit="Dear ImGui"):
@@ -203,6 +206,16 @@ def answer(line):
         if end >= count:
             return {"caret": caret, "next": None}
         return {"caret": caret, "next": end, "begins": text.getText(end, min(end + 40, count - 1))}
+    if command == "hold":
+        name, role = rest.rsplit(" ", 1)
+        obj = find(name, role=role.replace("_", " "))
+        if obj is None:
+            return False
+        obj.getState()  # read once: libatspi keeps it, and follows it through the events
+        held[name] = obj
+        return True
+    if command == "held_states":
+        return sorted(pyatspi.stateToString(s) for s in held[rest].getState().getStates())
     if command == "wait_focus":
         name, timeout = rest.rsplit(" ", 1)
         return wait_focus(name, float(timeout))

@@ -183,6 +183,9 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertEqual(seen[-1:], [{"name": "Français", "role": "radio menu item"}])
         tree = self.reader.wait_tree(has("English", "radio menu item"), what="the language pop-up")
         self.assertIn("checked", one(tree, "Français", "radio menu item")["states"])
+        items = ("Français", "English")
+        for name in items:
+            self.assertTrue(self.reader.ask("hold %s radio_menu_item" % name))
         self.assertTrue(self.reader.action("English"))
         seen = self.reader.ask("wait_focus Log in 20")
         self.assertEqual(seen, [{"name": "Log in", "role": "push button"}])
@@ -190,6 +193,21 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertEqual(tree["locale"], "en_US.UTF-8")
         self.assertFalse(find(tree, "Se connecter"))
         self.assertFalse(find(tree, role="radio menu item"), "the pop-up closed")
+
+        # A reader that kept the pop-up's items finds them defunct once it
+        # closed; opened again, its items are new objects, and the old ones
+        # stay defunct.
+        def defunct(name):
+            return "defunct" in self.reader.ask("held_states " + name)
+
+        for name in items:
+            self.assertTrue(harness.wait_for(lambda: defunct(name), 10, 0.05), "%s: %s" % (
+                name, self.reader.ask("held_states " + name)))
+        self.assertTrue(self.reader.action("English"))  # the flag's button, named in English now
+        tree = self.reader.wait_tree(has("English", "radio menu item"), what="the language pop-up again")
+        for name in items:
+            self.assertNotIn("defunct", one(tree, name, "radio menu item")["states"])
+            self.assertTrue(defunct(name), name)
 
     def test_close_question_answered_through_actions(self):
         self.start(accepted=True)

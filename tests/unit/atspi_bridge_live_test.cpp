@@ -139,7 +139,10 @@ class Desktop {
   std::string frame_name_at_embed_ = "(not embedded)";
   std::vector<std::uint32_t> keys_;  // the keysyms offered, in order
   std::string application_;          // the bridge's name on the bus, once embedded
-  std::vector<std::string> states_;  // "<path> <state> <on>" of every state change seen
+  // What readers were told, in order: "<path> <member> <detail> <detail1>"
+  // of every object event (with the object it names, if any), and
+  // "RemoveAccessible <path>" of every object the cache let go.
+  std::vector<std::string> events_;
   std::string a11y_address_;
   std::string address_;
 
@@ -166,8 +169,11 @@ class Desktop {
                                       &kVtable, this, nullptr, nullptr);
     if (launcher_running_) take_name("org.a11y.Bus");
     take_name("org.a11y.atspi.Registry");
-    g_dbus_connection_signal_subscribe(connection_, nullptr, "org.a11y.atspi.Event.Object", "StateChanged", nullptr,
-                                       nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &Desktop::on_state, this, nullptr);
+    g_dbus_connection_signal_subscribe(connection_, nullptr, "org.a11y.atspi.Event.Object", nullptr, nullptr, nullptr,
+                                       G_DBUS_SIGNAL_FLAGS_NONE, &Desktop::on_event, this, nullptr);
+    g_dbus_connection_signal_subscribe(connection_, nullptr, "org.a11y.atspi.Cache", "RemoveAccessible",
+                                       "/org/a11y/atspi/cache", nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &Desktop::on_event,
+                                       this, nullptr);
     {
       std::lock_guard lock(mutex_);
       context_ = context;
@@ -191,15 +197,30 @@ class Desktop {
     if (owned) g_variant_unref(owned);
   }
 
-  static void on_state(GDBusConnection*, const char*, const char* path, const char*, const char*, GVariant* parameters,
-                       gpointer self) {
+  static void on_event(GDBusConnection*, const char*, const char* path, const char*, const char* member,
+                       GVariant* parameters, gpointer self) {
     auto& desktop = *static_cast<Desktop*>(self);
-    const char* detail = nullptr;
-    gint32 on = 0;
-    g_variant_get(parameters, "(&siiva{sv})", &detail, &on, nullptr, nullptr, nullptr);
+    std::string seen;
+    if (std::string(member) == "RemoveAccessible") {
+      const char* gone = nullptr;
+      g_variant_get(parameters, "((&s&o))", nullptr, &gone);
+      seen = std::string(member) + " " + gone;
+    } else {
+      const char* detail = nullptr;
+      gint32 detail1 = 0;
+      GVariant* value = nullptr;
+      g_variant_get(parameters, "(&siiva{sv})", &detail, &detail1, nullptr, &value, nullptr);
+      seen = std::string(path) + " " + member + " " + detail + " " + std::to_string(detail1);
+      if (g_variant_is_of_type(value, G_VARIANT_TYPE("(so)"))) {
+        const char* object = nullptr;
+        g_variant_get(value, "(&s&o)", nullptr, &object);
+        seen += std::string(" ") + object;
+      }
+      g_variant_unref(value);
+    }
     {
       std::lock_guard lock(desktop.mutex_);
-      desktop.states_.push_back(std::string(path) + " " + detail + " " + std::to_string(on));
+      desktop.events_.push_back(seen);
     }
     desktop.changed_.notify_all();
   }
@@ -398,6 +419,74 @@ TEST_F(AtspiBridgeLive, EmbedsOnceTheFirstTreeIsThereAndCarriesRequestsBack) {
     return !requests.empty();
   });
   EXPECT_EQ(requests, (std::vector<AccessibleRequest>{{AccessibleRequest::Kind::Click, 42}}));
+}
+
+// The state words an object answers with; {} when the call failed.
+std::vector<guint32> state_of(Desktop& desktop, const std::string& owner, const std::string& path) {
+  GVariant* reply = call_object(desktop, owner, path.c_str(), "org.a11y.atspi.Accessible", "GetState", nullptr);
+  if (!reply) return {};
+  GVariant* words = g_variant_get_child_value(reply, 0);
+  gsize count = 0;
+  const auto* bits = static_cast<const guint32*>(g_variant_get_fixed_array(words, &count, sizeof(guint32)));
+  std::vector<guint32> state(bits, bits + count);
+  g_variant_unref(words);
+  g_variant_unref(reply);
+  return state;
+}
+
+TEST_F(AtspiBridgeLive, AnObjectThatGoesIsDefunctForGood) {
+  Desktop desktop;
+  AccessibilityBridge bridge;
+  bridge.start();
+  wait_for_bridge(bridge, [&] { return bridge.live(); });
+  bridge.publish(tree("Orvane Studio Launcher", true));
+  desktop.wait([&] { return desktop.embeds_ > 0; });
+  const std::string application = desktop.read(desktop.application_);
+  const std::string button = "/org/a11y/atspi/accessible/n42";
+  const std::string frame = "/org/a11y/atspi/accessible/frame";
+  const auto told = [&](const std::string& event) {
+    desktop.wait(
+        [&] { return std::find(desktop.events_.begin(), desktop.events_.end(), event) != desktop.events_.end(); });
+  };
+  const std::vector<guint32> defunct{1u << atspi::kStateDefunct, 0};
+  ASSERT_EQ(state_of(desktop, application, button).size(), 2u);
+  EXPECT_NE(state_of(desktop, application, button), defunct);
+
+  // The button goes: readers are told it is defunct, then that the frame
+  // lost it, then the cache lets it go; a reader that still holds it finds
+  // it defunct, and its other members answer with an error.
+  bridge.publish(tree("Orvane Studio Launcher", false));
+  told("RemoveAccessible " + button);
+  const std::vector<std::string> events = desktop.read(desktop.events_);
+  const auto at = [&](const std::string& event) {
+    return std::find(events.begin(), events.end(), event) - events.begin();
+  };
+  EXPECT_LT(at(button + " StateChanged defunct 1"), at(frame + " ChildrenChanged remove 0 " + button));
+  EXPECT_LT(at(frame + " ChildrenChanged remove 0 " + button), at("RemoveAccessible " + button));
+  EXPECT_EQ(state_of(desktop, application, button), defunct);
+  GVariant* name = call_object(desktop, application, button.c_str(), "org.freedesktop.DBus.Properties", "Get",
+                               g_variant_new("(ss)", "org.a11y.atspi.Accessible", "Name"));
+  EXPECT_EQ(name, nullptr);
+  if (name) g_variant_unref(name);
+
+  // The same widget comes back: it is a new object, and the one readers
+  // were told is gone stays gone.
+  bridge.publish(tree("Orvane Studio Launcher", true));
+  desktop.wait([&] {
+    return std::any_of(desktop.events_.begin(), desktop.events_.end(),
+                       [&](const std::string& e) { return e.starts_with(frame + " ChildrenChanged add 0 "); });
+  });
+  GVariant* child = call_object(desktop, application, frame.c_str(), "org.a11y.atspi.Accessible", "GetChildAtIndex",
+                                g_variant_new("(i)", 0));
+  ASSERT_NE(child, nullptr);
+  const char* again = nullptr;
+  g_variant_get(child, "((&s&o))", nullptr, &again);
+  const std::string back = again;
+  g_variant_unref(child);
+  EXPECT_NE(back, button);
+  EXPECT_EQ(state_of(desktop, application, back).size(), 2u);
+  EXPECT_NE(state_of(desktop, application, back), defunct);
+  EXPECT_EQ(state_of(desktop, application, button), defunct);
 }
 
 ReaderKey key(std::uint32_t keysym) {

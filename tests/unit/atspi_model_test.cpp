@@ -137,8 +137,14 @@ TEST(AtspiModel, RolesAndStatesAsScreenReadersKnowThem) {
 TEST(AtspiModel, ObjectNamesRoundTripAndRejectOthers) {
   EXPECT_EQ(object_name(kFrameWidgetId), "frame");
   EXPECT_EQ(object_name(3735928559u), "n3735928559");
-  for (ImGuiID id : {kFrameWidgetId, 2u, 77u, 4294967295u}) EXPECT_EQ(parse_object_name(object_name(id)), id);
-  for (const char* bad : {"", "n", "n0", "n01", "n-1", "n12x", "n4294967296", "root", "N12", "n1"})
+  EXPECT_EQ(object_name(42u, 3), "n42_3");  // the widget's third return
+  for (ImGuiID id : {kFrameWidgetId, 2u, 77u, 4294967295u})
+    for (std::uint32_t appearance : {0u, 1u, 4294967295u}) {
+      const std::uint32_t kept = id == kFrameWidgetId ? 0 : appearance;  // the frame never goes
+      EXPECT_EQ(parse_object_name(object_name(id, appearance)), (ObjectName{id, kept}));
+    }
+  for (const char* bad : {"", "n", "n0", "n01", "n-1", "n12x", "n4294967296", "root", "N12", "n1", "n42_", "n42_0",
+                          "n42_01", "n_1", "n42_1_2", "n42_4294967296", "frame_1"})
     EXPECT_EQ(parse_object_name(bad), std::nullopt) << bad;
 }
 
@@ -340,11 +346,12 @@ TEST(AtspiModel, EventsTellWhatChanged) {
        gate("J'accepte", kShowing | kFocusable, 12, true),
        {"1 Activate  0 'Orvane Studio Launcher'", "1 StateChanged active 1", "12 StateChanged focused 1",
         "12 Focus  0"}},
-      {"another screen: the old children go, the new come, the focus lands",
+      {"another screen: the old objects are defunct, the old children go, the new come, the focus lands",
        gate("J'accepte", kShowing, 12),
        main_view,
-       {"1 ChildrenChanged remove 0 n10", "1 ChildrenChanged add 0 n30", "30 ChildrenChanged add 0 n31",
-        "31 StateChanged focused 1", "31 Focus  0"}},
+       {"10 StateChanged defunct 1", "11 StateChanged defunct 1", "12 StateChanged defunct 1",
+        "13 StateChanged defunct 1", "1 ChildrenChanged remove 0 n10", "1 ChildrenChanged add 0 n30",
+        "30 ChildrenChanged add 0 n31", "31 StateChanged focused 1", "31 Focus  0"}},
       {"a status line appears: shown, so it is spoken",
        main_view,
        with_status,
