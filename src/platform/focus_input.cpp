@@ -12,7 +12,6 @@ using namespace std::chrono_literals;
 
 constexpr auto kFirstRepeat = 400ms;
 constexpr auto kRepeat = 120ms;
-constexpr auto kPollWhileOpen = 16ms;
 // A stick or trigger counts as pushed past half way, and as let go under a
 // quarter, so that a resting stick's noise moves nothing.
 constexpr int kPushed = 16384;
@@ -53,11 +52,23 @@ FocusInput::~FocusInput() {
 
 void FocusInput::start() {
   if (started_) return;
+  // The controllers are read when the loop has reason to (poll() below), not
+  // on each of SDL's event pumps.
+  SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
   started_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+  if (started_) wakes_.emplace();
 }
 
-void FocusInput::poll() {
-  if (started_) SDL_GameControllerUpdate();
+void FocusInput::add_wait(std::vector<pollfd>& fds, Clock::time_point now) {
+  if (wakes_) wakes_->add_wait(fds, now);
+}
+
+void FocusInput::finish_wait(std::span<const pollfd> fds, Clock::time_point now) {
+  if (wakes_) wakes_->finish_wait(fds, now);
+}
+
+void FocusInput::poll(Clock::time_point now) {
+  if (wakes_ && wakes_->take_update(now)) SDL_GameControllerUpdate();
 }
 
 void FocusInput::press(std::optional<NavCommand> direction, NavCommand command, Clock::time_point now) {
@@ -94,15 +105,19 @@ bool FocusInput::handle(const SDL_Event& event, Clock::time_point now) {
     case SDL_CONTROLLERDEVICEADDED:
       if (SDL_GameController* c = SDL_GameControllerOpen(event.cdevice.which)) {
         // A controller already open arrives again when the subsystem starts.
-        if (std::find(open_.begin(), open_.end(), c) == open_.end())
+        if (std::find(open_.begin(), open_.end(), c) == open_.end()) {
           open_.push_back(c);
-        else
+          const char* node = SDL_GameControllerPath(c);
+          if (wakes_) wakes_->add(SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c)), node ? node : "");
+        } else {
           SDL_GameControllerClose(c);
+        }
       }
       return true;
     case SDL_CONTROLLERDEVICEREMOVED:
       std::erase_if(open_, [&](SDL_GameController* c) {
         if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c)) != event.cdevice.which) return false;
+        if (wakes_) wakes_->remove(event.cdevice.which);
         SDL_GameControllerClose(c);
         return true;
       });
@@ -136,7 +151,7 @@ bool FocusInput::handle(const SDL_Event& event, Clock::time_point now) {
 }
 
 std::chrono::milliseconds FocusInput::longest_wait(std::chrono::milliseconds wait, Clock::time_point now) const {
-  if (!open_.empty()) wait = std::min(wait, std::chrono::milliseconds(kPollWhileOpen));
+  if (wakes_) wait = wakes_->longest_wait(wait, now);
   if (held_) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(next_repeat_ - now);
     wait = std::clamp(left, 0ms, wait);

@@ -11,8 +11,10 @@
 
 #include <chrono>
 #include <optional>
+#include <span>
 #include <vector>
 
+#include "platform/controller_wakes.h"
 #include "shell/frame_description.h"
 
 namespace orvane {
@@ -32,19 +34,24 @@ class FocusInput {
   void start();
   bool started() const { return started_; }
 
-  // Reads the controllers and looks for new ones, once a loop turn before
-  // the events are taken: the loop pumps SDL's events only when the display
-  // has some, and controllers never make the display readable.
-  void poll();
+  // What the loop sleeps on for the controllers (controller_wakes.h): the
+  // device folders and each open controller's node.
+  void add_wait(std::vector<pollfd>& fds, Clock::time_point now);
+  void finish_wait(std::span<const pollfd> fds, Clock::time_point now);
+
+  // Reads the controllers and looks for new ones when there is reason to,
+  // once a loop turn before the events are taken (SDL's event pump leaves
+  // them alone).
+  void poll(Clock::time_point now);
 
   // Takes an SDL event: posts the commands of keys, opens and closes
   // controllers as they come and go, and posts the commands of their
   // buttons. True when it was one of those.
   bool handle(const SDL_Event& event, Clock::time_point now);
 
-  // The longest the loop may sleep from `now`: SDL reads controllers only
-  // when its events are pumped, so while one is open the loop wakes often;
-  // a held direction wakes it for its next repeat.
+  // The longest the loop may sleep from `now`: a controller SDL has to poll
+  // (one without a device node) or a device just plugged in wakes it early,
+  // and a held direction wakes it for its next repeat.
   std::chrono::milliseconds longest_wait(std::chrono::milliseconds wait, Clock::time_point now) const;
 
   // Repeats a held direction when its time has come; true when it posted.
@@ -56,6 +63,7 @@ class FocusInput {
   void stick(int axis, int value, Clock::time_point now);
 
   bool started_ = false;
+  std::optional<ControllerWakes> wakes_;  // from start() on
   std::vector<SDL_GameController*> open_;
   std::optional<NavCommand> held_;
   Clock::time_point next_repeat_{};

@@ -47,6 +47,12 @@ using namespace std::chrono_literals;
 
 // The longest the loop sleeps without looking around, whatever it waits on.
 constexpr auto kLongestWait = 250ms;
+// Hidden to the notification area the window shows nothing, and what the
+// frame routine takes (a tray click, the icon's host going away, a screen
+// reader's request) wakes the loop by itself: the timed runs it asks for
+// come once a second instead of four times. Every wake-up costs a context
+// switch and a few system calls, dearer than the turn's own work.
+constexpr auto kHiddenCadence = 1s;
 // Without a display connection to wait on (an unusual SDL driver), the loop
 // looks at its events about once a frame.
 constexpr auto kBlindWait = 16ms;
@@ -90,6 +96,10 @@ class SdlPlatform final : public Platform {
   }
   bool drawing() const override { return visible_ && drawing_; }
   void request_repaint_after(std::chrono::nanoseconds delay) override {
+    // A run asked for at once (a change to draw, a second queued click)
+    // stays at once.
+    if (!visible_ && delay > std::chrono::nanoseconds(0))
+      delay = std::max<std::chrono::nanoseconds>(delay, kHiddenCadence);
     const auto due = Clock::now() + std::chrono::duration_cast<Clock::duration>(delay);
     if (!repaint_due_ || due < *repaint_due_) repaint_due_ = due;
   }
@@ -467,7 +477,8 @@ class EventLoop {
     // display left none there.
     if (display_talked_) SDL_PumpEvents();
     const bool events_waiting = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
-    auto wait = display_.fd >= 0 ? std::chrono::milliseconds(kLongestWait) : std::chrono::milliseconds(kBlindWait);
+    const std::chrono::milliseconds longest = platform_.window_visible() ? kLongestWait : kHiddenCadence;
+    auto wait = display_.fd >= 0 ? longest : std::chrono::milliseconds(kBlindWait);
     if (const auto due = platform_.repaint_due()) {
       // Rounded up: waking a fraction of a millisecond early would spin
       // through zero-length waits until the deadline.
@@ -482,6 +493,7 @@ class EventLoop {
     if (display_.fd >= 0) fds_.push_back({display_.fd, POLLIN, 0});
     if (services_.prepare_wait) services_.prepare_wait(fds_, timeout);
     if (timeout < 0) timeout = static_cast<int>(wait.count());
+    controllers_.add_wait(fds_, Clock::now());
     // On Wayland, events another reader (the EGL swap) took off the socket
     // wait in the queue where poll cannot see them: then do not sleep.
     const bool wayland_reading = display_.wayland && wl_display_prepare_read(display_.wayland) == 0;
@@ -500,6 +512,7 @@ class EventLoop {
         if (wl_display_get_error(display_.wayland) != 0) end_for_lost_display(g_remove_files);
       }
     }
+    controllers_.finish_wait(fds_, Clock::now());
     const bool repeated = controllers_.repeat_due(Clock::now());
     return (services_.finish_wait && services_.finish_wait(fds_)) || repeated;
   }
@@ -509,7 +522,7 @@ class EventLoop {
     // Once a turn, and only when the display has something: every pump
     // costs a few reads of the socket, mostly in vain.
     if (display_readable_ || display_talked_) SDL_PumpEvents();
-    controllers_.poll();
+    controllers_.poll(Clock::now());
     display_talked_ = false;
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {

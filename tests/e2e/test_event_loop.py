@@ -3,6 +3,7 @@ licence gate is up must not keep the loop awake, and a display that goes away
 ends the launcher the ordinary way."""
 import os
 import subprocess
+import time
 import unittest
 
 from harness import Desktop, TrayHost, wait_for
@@ -14,6 +15,9 @@ OPEN_LABEL = "Ouvrir Orvane Studio Launcher"
 # CPU time is measured over this window; the gate asleep uses next to nothing.
 MEASURE_SECONDS = 3.0
 IDLE_SHARE = 0.10
+MINIMISE_AT = (528, 424)  # the close confirmation's minimise button
+# Hidden to the tray the frame routine runs once a second, shown four times.
+HIDDEN_SECONDS = 4
 
 
 class EventLoopTest(unittest.TestCase):
@@ -52,6 +56,25 @@ class EventLoopTest(unittest.TestCase):
                 # Idle over the window: the frames keep coming every 250 ms.
                 launcher.next_frames(8)
                 self.assertEqual(sent(), before, "pointer images sent while nothing changed")
+
+    def test_hidden_to_the_tray_it_runs_once_a_second_and_a_tray_click_still_brings_it_back(self):
+        with Desktop(dbus=True) as desktop, TrayHost(desktop) as host:
+            desktop.write_marker()
+            with desktop.start() as launcher:
+                launcher.wait_window()
+                self.assertTrue(host.wait_event("registered"), "no tray icon")
+                launcher.request_close()
+                launcher.click(*MINIMISE_AT)
+                self.assertTrue(wait_for(lambda: not launcher.is_viewable(), 5), "the window is still shown")
+                launcher.next_frames(1)
+                first = launcher.frame()
+                # A rate needs its time: the runs of a few seconds are counted.
+                time.sleep(HIDDEN_SECONDS)
+                runs = launcher.frame() - first
+                self.assertGreaterEqual(runs, HIDDEN_SECONDS - 1, "the frame routine stopped while hidden")
+                self.assertLessEqual(runs, HIDDEN_SECONDS + 1, "%d runs in %d s while hidden" % (runs, HIDDEN_SECONDS))
+                host.click(OPEN_LABEL)
+                self.assertTrue(wait_for(launcher.is_viewable, 5), "the tray click did not bring the window back")
 
     def test_losing_the_display_ends_with_status_1_an_error_and_no_tray_folder(self):
         with Desktop(dbus=True) as desktop, TrayHost(desktop) as host:
