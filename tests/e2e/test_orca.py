@@ -6,7 +6,11 @@ blocks), speech going to speech-dispatcher with a silent audio output.
 Orca is up before the launcher starts, so each screen is heard as it
 appears. Each step types a key (or acts as the desktop would) and waits
 until Orca has said what the table says, in order: no quiet periods, no
-fixed waits. Each utterance is a `SPEECH OUTPUT: '…'` line of the log."""
+fixed waits. Each utterance is what Orca hands speech-dispatcher, a
+`SPEECH DISPATCHER: Speaking '<speak>…</speak>'` entry of the log: say-all
+speaks only through those, and a line read by flat review keeps its line
+break, which the log continues on an indented line."""
+import html
 import os
 import re
 import signal
@@ -16,11 +20,20 @@ import unittest
 import harness
 from screen_reader import Reader, has, one, set_status, type_key
 
-# Orca 43 writes the utterance quoted, then its voice settings.
-SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?)'(?=\{|\s*$)", re.MULTILINE)
+# Orca 43 writes what it sends as SSML (word marks as tags), quoted; an
+# entry of its log goes on over lines indented by 18 spaces.
+SPEECH = re.compile(r"SPEECH DISPATCHER: Speaking '<speak>(.*?)</speak>'", re.DOTALL)
+TAG = re.compile(r"<[^>]*>")
+CONTINUED = "\n" + " " * 18
 KEYBOARD_EVENT = re.compile(r"^KEYBOARD_EVENT", re.MULTILINE)
 WAIT = 30.0
 AGREEMENT = {"fr": "Contrat de licence utilisateur final", "en": "End User License Agreement"}
+# Orca's own keys in its desktop layout: the keypad as it types with Num
+# Lock off (KP_8 is KP_Up then), Insert as Orca's modifier. With Num Lock on
+# Orca takes no keypad key, and xdotool types "KP_8" by pressing Num Lock
+# around it: Orca then says "num lock on" and reviews nothing.
+REVIEW_CURRENT_LINE, REVIEW_PREVIOUS_LINE, REVIEW_NEXT_LINE = "KP_Up", "KP_Home", "KP_Page_Up"
+REVIEW_TOP, SAY_ALL = "Insert+KP_Home", "KP_Add"
 
 
 def speech_processes(home):
@@ -89,7 +102,8 @@ class Orca:
             return ""
 
     def utterances(self):
-        return [m.group(1) for m in SPEECH.finditer(self._text())]
+        text = self._text().replace(CONTINUED, "\n")
+        return [" ".join(html.unescape(TAG.sub("", m.group(1))).split()) for m in SPEECH.finditer(text)]
 
     def keyboard_events(self):
         return len(KEYBOARD_EVENT.findall(self._text()))
@@ -187,12 +201,22 @@ class OrcaTest(unittest.TestCase):
                     do()
                 heard = self.orca.hear(*phrases)
                 if os.environ.get("ORVANE_SHOW_SPEECH"):
-                    print(do, heard)
+                    print(do if isinstance(do, str) else getattr(do, "__name__", do), heard)
+
+    def orca_key(self, name):
+        """A step that types one of Orca's own keys: Orca takes it, so the
+        launcher never sees it and draws nothing for it."""
+        def press():
+            self.launcher.desktop.x("xdotool", "key", name)
+
+        press.__name__ = name
+        return press
 
     def needs_orcas_keys(self):
         """Orca's own commands and its reading of the caret's line follow
-        the keys the launcher hands to the registry."""
-        if self.orca.keyboard_events() == 0:
+        the keys the launcher hands to the registry (a key was typed: Orca
+        logs it as it comes)."""
+        if not harness.wait_for(lambda: self.orca.keyboard_events() > 0, 10, 0.05):
             self.skipTest("the launcher hands Orca no key events")
 
     def switch_language(self):
@@ -291,6 +315,54 @@ class OrcaTest(unittest.TestCase):
         self.assertEqual(sum("(pas encore implémenté)" in u for u in speech), 1, speech)
         self.assertEqual(sum("(not implemented yet)" in u for u in speech), 1, speech)
         self.assertFalse([u for u in speech if "CPU" in u or "RAM" in u], "requirements read run together")
+
+    def test_flat_review_and_say_all_read_in_reading_order(self):
+        """Orca's flat review goes through the gate line by line as it is
+        painted (its title, its prompt, the agreement), and say-all reads
+        the agreement on from its caret."""
+        self.session(accepted=False)
+        key = self.orca_key
+        first_line = "Orvane Studio Launcher - " + AGREEMENT["fr"]
+        self.steps([(None, AGREEMENT["fr"] + " read only text", first_line)])
+        key(REVIEW_CURRENT_LINE)()
+        self.needs_orcas_keys()
+        self.steps([
+            (None, first_line),
+            (key(REVIEW_PREVIOUS_LINE), "Merci de lire et d'accepter la CLU avant de continuer."),
+            (key(REVIEW_PREVIOUS_LINE), AGREEMENT["fr"]),
+            (key(REVIEW_NEXT_LINE), "Merci de lire et d'accepter la CLU avant de continuer."),
+            (key(REVIEW_NEXT_LINE), first_line),
+            (key(REVIEW_NEXT_LINE), "blank"),
+            (key(REVIEW_NEXT_LINE), "Éditeur : Orvane Studio"),
+            (key(SAY_ALL), first_line, "Éditeur : Orvane Studio",
+             "Contact : contact@orvane-studio.example", "Version 1.0",
+             "Ce contrat est conclu entre vous et Orvane Studio.", "Il s'applique à Orvane Studio Launcher"),
+        ])
+
+    def test_flat_review_reads_the_game_page_in_reading_order(self):
+        """Flat review from the window's top to the requirements, in English."""
+        self.session(accepted=True)
+        key = self.orca_key
+        self.steps([(None, "Se connecter push button"), ("Tab", "Français collapsed push button")])
+        self.needs_orcas_keys()
+        # From the window's top (the title bar's row), line by line: the
+        # game's tile, then the page's title, description and requirements
+        # as painted, the two columns side by side.
+        lines = ("Quillmarch", "Quillmarch", "Quillmarch is a tactical fantasy adventure",
+                 "In the kingdom of Vellmoor", "You play Maelis",
+                 "messenger raven.",  # the paragraph's second painted line
+                 "Plan each day's march", "leaves its mark.", "Reach the Inkwarden's tower", "AI-assisted development",
+                 "Windows", "Minimum Recommended", "Buy", "Windows 10/11 (64-bit)",
+                 "Linux (Ubuntu 20.04+ or equivalent) Linux (Ubuntu 20.04+ or equivalent)",
+                 "CPU : Quad-core 2.5 GHz CPU : Quad-core 3.5 GHz", "RAM : 4 GB RAM : 8 GB")
+        self.switch_language()
+        self.steps([
+            ("Tab", "List with 1 item", "Quillmarch"),
+            ("Tab", "Quillmarch panel", "Buy push button"),
+            (key(REVIEW_TOP), "Orvane Studio Log in English"),
+            *[(key(REVIEW_NEXT_LINE), line) for line in lines],
+            (key(REVIEW_CURRENT_LINE), "RAM : 4 GB RAM : 8 GB"),
+        ])
 
     def test_close_question(self):
         self.session(accepted=True)
