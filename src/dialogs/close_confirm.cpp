@@ -32,11 +32,7 @@ void draw_close_confirm(CloseConfirmFields fields, Platform& platform, const Tex
   const DescribedGroup dialog(Role::Dialog, "close_confirm", texts.close_title, g.box_min, g.box_max, true);
   paint_dialog_box(dl, g);
 
-  const ImVec2 content_size(g.content_max.x - g.content_min.x, g.content_max.y - g.content_min.y);
-  ImGui::SetCursorScreenPos(g.content_min);
-  sharpen_next_window();
-  ImGui::BeginChild("close_content", content_size, false,
-                    ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+  const ImVec2 content_size = begin_dialog_content(g, "close_content");
   layout_label(18.0f, kWhite, texts.close_title);
   describe_last_item(Role::Heading, "close_title", texts.close_title, 18.0f);
   add_space(8.0f);

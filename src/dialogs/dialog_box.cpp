@@ -34,6 +34,15 @@ void paint_dialog_box(ImDrawList* dl, const DialogLayout& g) {
   stroke_outside(dl, g.box_min, g.box_max, kDialogOutline, kDialogRounding, 1.0f);
 }
 
+ImVec2 begin_dialog_content(const DialogLayout& g, const char* id) {
+  const ImVec2 size(g.content_max.x - g.content_min.x, g.content_max.y - g.content_min.y);
+  ImGui::SetCursorScreenPos(g.content_min);
+  sharpen_next_window();
+  ImGui::BeginChild(id, size, false,
+                    ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+  return size;
+}
+
 void paint_dialog_button(ImDrawList* dl, ImVec2 min, ImVec2 max, ImU32 fill, ImU32 text_colour, std::string_view text) {
   fill_rect(dl, min, max, fill, kDialogButtonRounding);
   const ImVec2 centre((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f);

@@ -23,6 +23,11 @@ DialogLayout dialog_layout(ImVec2 region_min, ImVec2 region_size, float box_w, f
 // The rounded box with its 1 px outline outside the edge.
 void paint_dialog_box(ImDrawList* dl, const DialogLayout& layout);
 
+// Opens the content area (a child window without background or scrolling
+// of its own, placed at the content's corner) and returns its size; the
+// caller ends it with ImGui::EndChild.
+ImVec2 begin_dialog_content(const DialogLayout& layout, const char* id);
+
 // A painted button: rounded fill and its text centred at 15 px.
 void paint_dialog_button(ImDrawList* dl, ImVec2 min, ImVec2 max, ImU32 fill, ImU32 text_colour, std::string_view text);
 

@@ -65,11 +65,7 @@ void draw_eula_gate(EulaGateFields gate, Platform& platform, const TextSet& text
   paint_dialog_box(dl, g);
 
   // 3-4. Title, prompt and the agreement in its scroll area.
-  const ImVec2 content_size(g.content_max.x - g.content_min.x, g.content_max.y - g.content_min.y);
-  ImGui::SetCursorScreenPos(g.content_min);
-  sharpen_next_window();
-  ImGui::BeginChild("eula_content", content_size, false,
-                    ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+  const ImVec2 content_size = begin_dialog_content(g, "eula_content");
   layout_label(20.0f, kWhite, texts.eula_title);
   describe_last_item(Role::Heading, "eula_title", texts.eula_title, 20.0f);
   add_space(4.0f);

@@ -33,4 +33,11 @@ inline constexpr std::string_view kAppIconSizesPath = "branding/app_icon.ico";
 // The UI font (from the Debian font package), embedded beside the assets.
 std::span<const std::uint8_t> embedded_ui_font();
 
+// Once an embedded file has been read (a picture decoded, the font's glyphs
+// rasterised), its pages are taken out of the process's resident memory:
+// the bytes stay in the program file and are read back if used again. Only
+// whole pages of the file are let go, never a neighbour's.
+void release_asset_pages(std::string_view path);
+void release_ui_font_pages();
+
 }  // namespace orvane

@@ -39,7 +39,9 @@ std::optional<RgbaImage> decode_image(std::span<const std::uint8_t> bytes) {
 std::optional<RgbaImage> load_rgba(std::string_view path) {
   const AssetEntry* entry = Assets::get(path);
   if (!entry) return std::nullopt;
-  return decode_image(entry->data);
+  auto image = decode_image(entry->data);
+  release_asset_pages(path);
+  return image;
 }
 
 std::vector<RgbaImage> decode_icon_sizes(std::span<const std::uint8_t> file) {
@@ -68,7 +70,9 @@ std::vector<RgbaImage> decode_icon_sizes(std::span<const std::uint8_t> file) {
 std::vector<RgbaImage> load_icon_sizes(std::string_view path) {
   const AssetEntry* entry = Assets::get(path);
   if (!entry) return {};
-  return decode_icon_sizes(entry->data);
+  auto sizes = decode_icon_sizes(entry->data);
+  release_asset_pages(path);
+  return sizes;
 }
 
 }  // namespace orvane

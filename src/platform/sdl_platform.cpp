@@ -50,9 +50,11 @@ constexpr auto kLongestWait = 250ms;
 // Hidden to the notification area the window shows nothing, and what the
 // frame routine takes (a tray click, the icon's host going away, a screen
 // reader's request) wakes the loop by itself: the timed runs it asks for
-// come once a second instead of four times. Every wake-up costs a context
-// switch and a few system calls, dearer than the turn's own work.
-constexpr auto kHiddenCadence = 1s;
+// come every two seconds instead of four times a second. On a machine
+// where the launcher sleeps between them, a wake-up costs far more than the
+// turn's own work (the caches are cold; measured 0.5 ms a turn after 250 ms
+// asleep, 1.3 ms after a second), so fewer of them is what saves.
+constexpr auto kHiddenCadence = 2s;
 // Without a display connection to wait on (an unusual SDL driver), the loop
 // looks at its events about once a frame.
 constexpr auto kBlindWait = 16ms;

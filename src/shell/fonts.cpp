@@ -90,6 +90,8 @@ void rasterise(ImFontAtlas& atlas, float pixel_scale) {
                                &config, kRanges);
   }
   atlas.Build();
+  // Rasterised: the font file is read again only for another scale.
+  release_ui_font_pages();
 }
 
 // What text at 1x measures: per font its ascent and descent, and each

@@ -16,8 +16,10 @@ OPEN_LABEL = "Ouvrir Orvane Studio Launcher"
 MEASURE_SECONDS = 3.0
 IDLE_SHARE = 0.10
 MINIMISE_AT = (528, 424)  # the close confirmation's minimise button
-# Hidden to the tray the frame routine runs once a second, shown four times.
-HIDDEN_SECONDS = 4
+# Hidden to the tray the frame routine runs every two seconds, shown four
+# times a second.
+HIDDEN_SECONDS = 8
+HIDDEN_CADENCE = 2
 
 
 class EventLoopTest(unittest.TestCase):
@@ -57,7 +59,7 @@ class EventLoopTest(unittest.TestCase):
                 launcher.next_frames(8)
                 self.assertEqual(sent(), before, "pointer images sent while nothing changed")
 
-    def test_hidden_to_the_tray_it_runs_once_a_second_and_a_tray_click_still_brings_it_back(self):
+    def test_hidden_to_the_tray_it_runs_every_two_seconds_and_a_tray_click_still_brings_it_back(self):
         with Desktop(dbus=True) as desktop, TrayHost(desktop) as host:
             desktop.write_marker()
             with desktop.start() as launcher:
@@ -71,8 +73,9 @@ class EventLoopTest(unittest.TestCase):
                 # A rate needs its time: the runs of a few seconds are counted.
                 time.sleep(HIDDEN_SECONDS)
                 runs = launcher.frame() - first
-                self.assertGreaterEqual(runs, HIDDEN_SECONDS - 1, "the frame routine stopped while hidden")
-                self.assertLessEqual(runs, HIDDEN_SECONDS + 1, "%d runs in %d s while hidden" % (runs, HIDDEN_SECONDS))
+                expected = HIDDEN_SECONDS // HIDDEN_CADENCE
+                self.assertGreaterEqual(runs, expected - 1, "the frame routine stopped while hidden")
+                self.assertLessEqual(runs, expected + 1, "%d runs in %d s while hidden" % (runs, HIDDEN_SECONDS))
                 host.click(OPEN_LABEL)
                 self.assertTrue(wait_for(launcher.is_viewable, 5), "the tray click did not bring the window back")
 

@@ -1,11 +1,16 @@
 // The embedded asset store, image decoding and the grey badge.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -158,3 +163,41 @@ TEST(Images, ADamagedIconFileGivesWhatItStillHolds) {
 
 }  // namespace
 }  // namespace orvane
+
+namespace pages {
+
+// Whether each page of `bytes` is in this process's resident memory, from
+// /proc/self/pagemap (bit 63: present).
+std::vector<bool> resident(std::span<const std::uint8_t> bytes) {
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto first = reinterpret_cast<std::uintptr_t>(bytes.data()) / page;
+  const auto last = (reinterpret_cast<std::uintptr_t>(bytes.data()) + bytes.size() - 1) / page;
+  const int map = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+  std::vector<bool> present;
+  for (auto p = first; p <= last; ++p) {
+    std::uint64_t entry = 0;
+    const bool read = pread(map, &entry, sizeof entry, static_cast<off_t>(p * sizeof entry)) == sizeof entry;
+    present.push_back(read && (entry >> 63) != 0);
+  }
+  if (map >= 0) close(map);
+  return present;
+}
+
+}  // namespace pages
+
+// A decoded picture's compressed bytes leave the resident memory (all but
+// the pages it shares with its neighbours), and read back the same after.
+TEST(Assets, APictureDecodedLetsGoOfItsBytesWhichReadBackTheSame) {
+  constexpr std::string_view kPath = "games/quillmarch/background.png";
+  const orvane::AssetEntry* entry = orvane::Assets::get(kPath);
+  ASSERT_NE(entry, nullptr);
+  const std::vector<std::uint8_t> copy(entry->data.begin(), entry->data.end());  // every page read
+  const auto before = pages::resident(entry->data);
+  ASSERT_TRUE(std::all_of(before.begin(), before.end(), [](bool p) { return p; }));
+
+  ASSERT_TRUE(orvane::load_rgba(kPath));
+  const auto after = pages::resident(entry->data);
+  const auto kept = std::count(after.begin(), after.end(), true);
+  EXPECT_LE(kept, 2) << "of " << after.size() << " pages, " << kept << " are still resident";
+  EXPECT_TRUE(std::equal(copy.begin(), copy.end(), entry->data.begin(), entry->data.end()));
+}

@@ -4,10 +4,12 @@
 // trees and the readers' requests cross between the GUI thread and the
 // bridge's thread (the ThreadSanitizer build runs these too); every wait
 // is for an event, never for a time.
+#include <fcntl.h>
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -343,48 +345,39 @@ GVariant* call_object(Desktop& desktop, const std::string& owner, const char* pa
   return reply;
 }
 
-// The calls made to `destination` on the desktop's bus, seen as
-// dbus-monitor sees them (a monitor only listens: every message it gets is
-// dropped before GDBus would answer it).
+// The calls made to `destination` on the desktop's bus, as dbus-monitor
+// prints them.
 class CallWatch {
  public:
   CallWatch(Desktop& desktop, const char* destination) {
-    connection_ = g_dbus_connection_new_for_address_sync(
-        desktop.address_.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, nullptr);
-    g_dbus_connection_add_filter(connection_, &CallWatch::seen, this, nullptr);
     const std::string rule = std::string("type='method_call',destination='") + destination + "'";
-    const char* rules[] = {rule.c_str(), nullptr};
-    GVariant* reply = g_dbus_connection_call_sync(
-        connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.Monitoring",
-        "BecomeMonitor", g_variant_new("(^asu)", rules, 0u), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-    if (reply) g_variant_unref(reply);
+    monitor_ = g_subprocess_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE, nullptr, "dbus-monitor", "--address",
+                                desktop.address_.c_str(), rule.c_str(), nullptr);
+    if (monitor_) out_ = g_data_input_stream_new(g_subprocess_get_stdout_pipe(monitor_));
+    wait_for_line(" member=NameLost");  // it monitors from here on
   }
-  ~CallWatch() { g_object_unref(connection_); }
-  void wait_for(const std::string& member) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return std::find(members_.begin(), members_.end(), member) != members_.end(); });
+  ~CallWatch() {
+    if (out_) g_object_unref(out_);
+    if (!monitor_) return;
+    g_subprocess_force_exit(monitor_);
+    g_subprocess_wait(monitor_, nullptr, nullptr);
+    g_object_unref(monitor_);
   }
+  // Returns once `member` was called.
+  void wait_for(const std::string& member) { wait_for_line(" member=" + member); }
 
  private:
-  static GDBusMessage* seen(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer self) {
-    auto& watch = *static_cast<CallWatch*>(self);
-    if (!incoming || g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_METHOD_CALL) return message;
-    {
-      std::lock_guard lock(watch.mutex_);
-      watch.members_.emplace_back(g_dbus_message_get_member(message));
+  void wait_for_line(const std::string& ending) {
+    while (char* line = out_ ? g_data_input_stream_read_line(out_, nullptr, nullptr, nullptr) : nullptr) {
+      const std::string text = line;
+      g_free(line);
+      if (text.ends_with(ending)) return;
     }
-    watch.changed_.notify_all();
-    g_object_unref(message);
-    return nullptr;
+    ADD_FAILURE() << "dbus-monitor never printed a line ending in" << ending;
   }
 
-  GDBusConnection* connection_ = nullptr;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::string> members_;
+  GSubprocess* monitor_ = nullptr;
+  GDataInputStream* out_ = nullptr;
 };
 
 class AtspiBridgeLive : public ::testing::Test {
