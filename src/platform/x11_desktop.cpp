@@ -155,7 +155,10 @@ void x11_fill_colour(Display* display, Window window, std::uint8_t red, std::uin
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(display, window, &attributes) || !attributes.visual) return;
   const Visual& visual = *attributes.visual;
-  if (visual.c_class != TrueColor) return;
+  // SDL may choose a DirectColor visual for OpenGL (Xvfb's first with GLX);
+  // it fills that visual's own colour map with a straight ramp, so a pixel
+  // is made of the masks' parts as with TrueColor.
+  if (visual.c_class != TrueColor && visual.c_class != DirectColor) return;
   // Each 8-bit value spread over its mask's bits.
   const auto part = [](std::uint8_t value, unsigned long mask) {
     if (mask == 0) return 0ul;

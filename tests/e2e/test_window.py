@@ -1,10 +1,15 @@
 """The window itself: title, size, the minimum size, and start-up failure."""
 import os
 import re
+import signal
 import subprocess
 import unittest
 
-from harness import Desktop, default_binary, TITLE
+from harness import Desktop, Screenshot, default_binary, TITLE
+
+# The window's own grey, which the X server fills uncovered parts with
+# before the launcher draws them.
+CLEAR_GREY = (12, 12, 12)
 
 
 class WindowTest(unittest.TestCase):
@@ -21,6 +26,22 @@ class WindowTest(unittest.TestCase):
             self.assertEqual(launcher.geometry()[2:], (1500, 900))
             self.assertEqual(launcher.stdout(), "")
             self.assertEqual(launcher.stderr(), "")
+
+    def test_a_part_uncovered_before_the_next_frame_is_the_windows_grey(self):
+        # The launcher stopped, so that no frame of its own can paint the
+        # new part: what shows there is what the X server fills it with.
+        with Desktop() as desktop, desktop.start() as launcher:
+            launcher.wait_window()
+            os.kill(launcher.proc.pid, signal.SIGSTOP)
+            try:
+                desktop.x("xdotool", "windowsize", launcher.window, "1600", "1000")
+                desktop.wm_round_trip(launcher.window)
+                self.assertEqual(launcher.geometry()[2:], (1600, 1000))
+                shot = Screenshot(launcher.screenshot(os.path.join(desktop.tmp, "grown.png")))
+                for x, y in ((1500, 500), (640, 900), (1590, 990)):
+                    self.assertEqual(shot.pixel(x, y), CLEAR_GREY, "pixel (%d, %d) of %s" % (x, y, shot.path))
+            finally:
+                os.kill(launcher.proc.pid, signal.SIGCONT)
 
     def test_the_icon_comes_at_the_sizes_task_lists_use(self):
         with Desktop() as desktop, desktop.start() as launcher:
