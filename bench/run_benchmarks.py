@@ -386,7 +386,11 @@ def running_launcher_figures(desktop, build, host):
                         ("hidden", "hidden to the notification area")):
         print_idle(label, IDLE_TARGETS[name], states[name])
     if all(controller):
-        print_idle("main view with a game controller plugged in (the e2e build)", None, controller)
+        # The e2e build's controller is one of SDL's virtual ones: it has no
+        # device node to sleep on, so the loop still polls it every 16 ms; a
+        # real one is read when its node has input (platform/controller_wakes.h).
+        print_idle("main view with SDL's virtual game controller plugged in (the e2e build; polled every 16 ms,"
+                   " having no device node)", None, controller)
     print("resident memory of the running launcher (the product binary)")
     print("  hidden after its first start: %.1f MiB (peak so far %.1f MiB)" % hidden_rss)
     print("tray click on \"%s\" to the window mapped (MapNotify seen from outside), %d clicks while hidden"

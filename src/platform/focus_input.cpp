@@ -55,8 +55,11 @@ void FocusInput::start() {
   // The controllers are read when the loop has reason to (poll() below), not
   // on each of SDL's event pumps.
   SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
+  // The folders are watched before SDL looks for devices, so that none
+  // plugged in between goes unnoticed.
+  wakes_.emplace();
   started_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
-  if (started_) wakes_.emplace();
+  if (!started_) wakes_.reset();
 }
 
 void FocusInput::add_wait(std::vector<pollfd>& fds, Clock::time_point now) {
