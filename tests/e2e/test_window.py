@@ -3,6 +3,7 @@ import os
 import re
 import signal
 import subprocess
+import time
 import unittest
 
 from harness import Desktop, Screenshot, default_binary, TITLE
@@ -10,6 +11,22 @@ from harness import Desktop, Screenshot, default_binary, TITLE
 # The window's own grey, which the X server fills uncovered parts with
 # before the launcher draws them.
 CLEAR_GREY = (12, 12, 12)
+
+
+def stop_outside_a_server_grab(desktop, launcher):
+    """Stops the launcher (SIGSTOP) at a moment when it does not hold the X
+    server grabbed (the tray's toolkit grabs it for a moment now and then):
+    stopped inside a grab, it would keep every other client waiting."""
+    for _ in range(20):
+        os.kill(launcher.proc.pid, signal.SIGSTOP)
+        try:
+            subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=desktop.env, capture_output=True,
+                           timeout=2, check=True)
+            return
+        except subprocess.TimeoutExpired:
+            os.kill(launcher.proc.pid, signal.SIGCONT)
+            time.sleep(0.2)  # a moment to finish what it holds the server for
+    raise AssertionError("the launcher holds the X server whenever it is stopped")
 
 
 class WindowTest(unittest.TestCase):
@@ -32,7 +49,7 @@ class WindowTest(unittest.TestCase):
         # new part: what shows there is what the X server fills it with.
         with Desktop() as desktop, desktop.start() as launcher:
             launcher.wait_window()
-            os.kill(launcher.proc.pid, signal.SIGSTOP)
+            stop_outside_a_server_grab(desktop, launcher)
             try:
                 desktop.x("xdotool", "windowsize", launcher.window, "1600", "1000")
                 desktop.wm_round_trip(launcher.window)
