@@ -690,6 +690,20 @@ def accepted_launcher(**desktop_options):
             yield desktop, launcher
 
 
+@contextlib.contextmanager
+def launcher_in_the_tray(**desktop_options):
+    """accepted_launcher on a desktop with a session bus and a notification
+    host, once the launcher's icon is registered there: (desktop, host,
+    launcher)."""
+    with Desktop(dbus=True, **desktop_options) as desktop, TrayHost(desktop) as host:
+        desktop.write_marker()
+        with desktop.start() as launcher:
+            launcher.wait_window()
+            if not host.wait_event("registered"):
+                raise AssertionError("no tray icon")
+            yield desktop, host, launcher
+
+
 class TrayHost:
     """tray_host.py serving the watcher on the desktop's bus. Its standard
     input is a pipe we hold, so it also ends if the test dies. The lines it

@@ -6,16 +6,16 @@ import subprocess
 import time
 import unittest
 
-from harness import Desktop, TrayHost, wait_for
+from harness import Desktop, TrayHost, launcher_in_the_tray, wait_for
+from test_tray import OPEN_LABEL
+from test_tray_hosts import minimise_and_see
 
 COUNT_CURSOR = os.environ.get("ORVANE_COUNT_CURSOR_LIBRARY")
 PARKED_AT = (5, 700)  # in the game list, below the tiles: nothing to hover
 
-OPEN_LABEL = "Ouvrir Orvane Studio Launcher"
 # CPU time is measured over this window; the gate asleep uses next to nothing.
 MEASURE_SECONDS = 3.0
 IDLE_SHARE = 0.10
-MINIMISE_AT = (528, 424)  # the close confirmation's minimise button
 # Hidden to the tray the frame routine runs every two seconds, shown four
 # times a second.
 HIDDEN_SECONDS = 8
@@ -60,37 +60,26 @@ class EventLoopTest(unittest.TestCase):
                 self.assertEqual(sent(), before, "pointer images sent while nothing changed")
 
     def test_hidden_to_the_tray_it_runs_every_two_seconds_and_a_tray_click_still_brings_it_back(self):
-        with Desktop(dbus=True) as desktop, TrayHost(desktop) as host:
-            desktop.write_marker()
-            with desktop.start() as launcher:
-                launcher.wait_window()
-                self.assertTrue(host.wait_event("registered"), "no tray icon")
-                launcher.request_close()
-                launcher.click(*MINIMISE_AT)
-                self.assertTrue(wait_for(lambda: not launcher.is_viewable(), 5), "the window is still shown")
-                launcher.next_frames(1)
-                first = launcher.frame()
-                # A rate needs its time: the runs of a few seconds are counted.
-                time.sleep(HIDDEN_SECONDS)
-                runs = launcher.frame() - first
-                expected = HIDDEN_SECONDS // HIDDEN_CADENCE
-                self.assertGreaterEqual(runs, expected - 1, "the frame routine stopped while hidden")
-                self.assertLessEqual(runs, expected + 1, "%d runs in %d s while hidden" % (runs, HIDDEN_SECONDS))
-                host.click(OPEN_LABEL)
-                self.assertTrue(wait_for(launcher.is_viewable, 5), "the tray click did not bring the window back")
+        with launcher_in_the_tray() as (desktop, host, launcher):
+            self.assertEqual(minimise_and_see(self, desktop, launcher), "hidden")
+            first = launcher.frame()
+            # A rate needs its time: the runs of a few seconds are counted.
+            time.sleep(HIDDEN_SECONDS)
+            runs = launcher.frame() - first
+            expected = HIDDEN_SECONDS // HIDDEN_CADENCE
+            self.assertGreaterEqual(runs, expected - 1, "the frame routine stopped while hidden")
+            self.assertLessEqual(runs, expected + 1, "%d runs in %d s while hidden" % (runs, HIDDEN_SECONDS))
+            host.click(OPEN_LABEL)
+            self.assertTrue(wait_for(launcher.is_viewable, 5), "the tray click did not bring the window back")
 
     def test_losing_the_display_ends_with_status_1_an_error_and_no_tray_folder(self):
-        with Desktop(dbus=True) as desktop, TrayHost(desktop) as host:
-            desktop.write_marker()
-            with desktop.start() as launcher:
-                launcher.wait_window()
-                self.assertTrue(host.wait_event("registered"), "no tray icon")
-                self.assertEqual(len(desktop.tray_folders()), 1)
-                desktop.kill_display()
-                self.assertEqual(launcher.wait_exit(10), 1)
-                errors = [line for line in launcher.stderr().splitlines() if line.startswith("Error: ")]
-                self.assertTrue(errors, "standard error: %r" % launcher.stderr())
-                self.assertEqual(desktop.tray_folders(), [])
+        with launcher_in_the_tray() as (desktop, host, launcher):
+            self.assertEqual(len(desktop.tray_folders()), 1)
+            desktop.kill_display()
+            self.assertEqual(launcher.wait_exit(10), 1)
+            errors = [line for line in launcher.stderr().splitlines() if line.startswith("Error: ")]
+            self.assertTrue(errors, "standard error: %r" % launcher.stderr())
+            self.assertEqual(desktop.tray_folders(), [])
 
 
 if __name__ == "__main__":

@@ -4,7 +4,7 @@ while the launcher runs. With no icon shown the minimise choice iconifies the
 window; a window hidden to an icon that goes away comes back."""
 import unittest
 
-from harness import Desktop, TrayHost, wait_for
+from harness import Desktop, TrayHost, launcher_in_the_tray, wait_for
 from test_hostile_host import Trayer, launcher_windows, start_without_bus
 from test_tray import OPEN_LABEL, fallback_icon_window
 from test_window_manager import MINIMISE_AT, iconified, listed, reference_window
@@ -83,16 +83,12 @@ class TrayHostsTest(unittest.TestCase):
                 self.assert_silent(launcher)
 
     def test_the_watcher_going_away_while_shown(self):
-        with Desktop(dbus=True) as desktop, TrayHost(desktop) as host:
-            desktop.write_marker()
-            with desktop.start() as launcher:
-                launcher.wait_window()
-                self.assertTrue(host.wait_event("registered"))
-                host.close()
-                # Past AppIndicator's fallback, which no tray takes either.
-                self.assertTrue(wait_for(lambda: fallback_icon_window(desktop), 10))
-                self.assertEqual(minimise_and_see(self, desktop, launcher), "iconified")
-                self.assert_silent(launcher)
+        with launcher_in_the_tray() as (desktop, host, launcher):
+            host.close()
+            # Past AppIndicator's fallback, which no tray takes either.
+            self.assertTrue(wait_for(lambda: fallback_icon_window(desktop), 10))
+            self.assertEqual(minimise_and_see(self, desktop, launcher), "iconified")
+            self.assert_silent(launcher)
 
     def test_a_window_hidden_to_a_host_that_goes_away_comes_back(self):
         for how in ("the host leaves", "the watcher goes"):
@@ -119,30 +115,26 @@ class TrayHostsTest(unittest.TestCase):
                 self.focus_stays_with_the_other_window(window_manager)
 
     def focus_stays_with_the_other_window(self, window_manager):
-        with Desktop(dbus=True, window_manager=window_manager) as desktop, TrayHost(desktop) as host:
-            desktop.write_marker()
-            with desktop.start() as launcher:
-                launcher.wait_window()
+        with launcher_in_the_tray(window_manager=window_manager) as (desktop, host, launcher):
+            self.assertEqual(minimise_and_see(self, desktop, launcher), "hidden")
+            with reference_window(desktop, 400, 300) as other:
+                active = lambda: desktop.x("xdotool", "getactivewindow", check=False).strip()
+                self.assertTrue(wait_for(lambda: active() == other, 5), "the other window has no focus")
+                host.set_host(False)
+                self.assertTrue(wait_for(launcher.is_viewable, 5), "the window stays hidden")
+                desktop.wm_round_trip(launcher.window)
+                self.assertEqual(active(), other)
+                # Hidden again; shown from the menu over the other window.
+                host.set_host(True)
                 self.assertTrue(host.wait_event("registered"))
+                desktop.x("wmctrl", "-i", "-a", launcher.window)
                 self.assertEqual(minimise_and_see(self, desktop, launcher), "hidden")
-                with reference_window(desktop, 400, 300) as other:
-                    active = lambda: desktop.x("xdotool", "getactivewindow", check=False).strip()
-                    self.assertTrue(wait_for(lambda: active() == other, 5), "the other window has no focus")
-                    host.set_host(False)
-                    self.assertTrue(wait_for(launcher.is_viewable, 5), "the window stays hidden")
-                    desktop.wm_round_trip(launcher.window)
-                    self.assertEqual(active(), other)
-                    # Hidden again; shown from the menu over the other window.
-                    host.set_host(True)
-                    self.assertTrue(host.wait_event("registered"))
-                    desktop.x("wmctrl", "-i", "-a", launcher.window)
-                    self.assertEqual(minimise_and_see(self, desktop, launcher), "hidden")
-                    desktop.x("wmctrl", "-i", "-a", other)
-                    self.assertTrue(wait_for(lambda: active() == other, 5))
-                    host.click(OPEN_LABEL)
-                    self.assertTrue(wait_for(lambda: launcher.is_viewable() and active() == launcher.window, 5),
-                                    "shown from the menu, the window has no focus")
-                self.assert_silent(launcher)
+                desktop.x("wmctrl", "-i", "-a", other)
+                self.assertTrue(wait_for(lambda: active() == other, 5))
+                host.click(OPEN_LABEL)
+                self.assertTrue(wait_for(lambda: launcher.is_viewable() and active() == launcher.window, 5),
+                                "shown from the menu, the window has no focus")
+            self.assert_silent(launcher)
 
     def test_xembed_trays_that_start_late_or_go_away(self):
         # With no bus the icon is an XEmbed one only: it docks into a tray

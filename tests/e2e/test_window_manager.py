@@ -5,7 +5,7 @@ import contextlib
 import subprocess
 import unittest
 
-from harness import PYTHON, Desktop, TrayHost, end_helper, wait_for
+from harness import PYTHON, Desktop, TrayHost, end_helper, launcher_in_the_tray, wait_for
 
 OPEN_LABEL = "Ouvrir Orvane Studio Launcher"
 GAME_LABEL = "Quillmarch"
@@ -95,27 +95,23 @@ class WindowManagerTest(unittest.TestCase):
                 self.assertNotEqual(second.geometry()[:2], first.geometry()[:2])
 
     def test_hidden_to_the_tray_and_shown_again_it_comes_back_where_it_was_at_its_size(self):
-        with Desktop(dbus=True) as desktop, TrayHost(desktop) as host:
-            desktop.write_marker()
-            with desktop.start() as launcher:
-                launcher.wait_window()
-                self.assertTrue(host.wait_event("registered"), "no tray icon")
-                # Moved and enlarged by the user.
-                desktop.x("xdotool", "windowmove", launcher.window, "150", "90")
-                launcher.resize(1400, 800)
-                minimise_at = (MINIMISE_AT[0] + 60, MINIMISE_AT[1] + 40)  # the question stays centred
-                left = launcher.geometry()
-                self.assertEqual(left[2:], (1400, 800))
-                for round_trip in range(2):
-                    with self.subTest(round_trip=round_trip):
-                        launcher.request_close()
-                        launcher.click(*minimise_at)
-                        self.assertTrue(wait_for(lambda: not launcher.is_viewable(), 5), "the window is still shown")
-                        launcher.next_frames(2)
-                        host.click(OPEN_LABEL)
-                        self.assertTrue(wait_for(lambda: shown_and_active(launcher), 5), "the window did not come back")
-                        desktop.wm_round_trip(launcher.window)
-                        self.assertEqual(launcher.geometry(), left)
+        with launcher_in_the_tray() as (desktop, host, launcher):
+            # Moved and enlarged by the user.
+            desktop.x("xdotool", "windowmove", launcher.window, "150", "90")
+            launcher.resize(1400, 800)
+            minimise_at = (MINIMISE_AT[0] + 60, MINIMISE_AT[1] + 40)  # the question stays centred
+            left = launcher.geometry()
+            self.assertEqual(left[2:], (1400, 800))
+            for round_trip in range(2):
+                with self.subTest(round_trip=round_trip):
+                    launcher.request_close()
+                    launcher.click(*minimise_at)
+                    self.assertTrue(wait_for(lambda: not launcher.is_viewable(), 5), "the window is still shown")
+                    launcher.next_frames(2)
+                    host.click(OPEN_LABEL)
+                    self.assertTrue(wait_for(lambda: shown_and_active(launcher), 5), "the window did not come back")
+                    desktop.wm_round_trip(launcher.window)
+                    self.assertEqual(launcher.geometry(), left)
 
     def test_tray_items_bring_back_a_window_minimised_by_the_window_manager(self):
         with Desktop(dbus=True) as desktop, TrayHost(desktop) as host:
