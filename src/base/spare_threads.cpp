@@ -2,9 +2,12 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <thread>
 #include <vector>
 
 namespace orvane {
@@ -32,6 +35,13 @@ bool threads_to_spare(std::size_t count) {
   for (pthread_t thread : started) pthread_join(thread, nullptr);
   close(gate[0]);
   return started.size() == count;
+}
+
+bool room_for_start_up_threads(std::size_t reserved) {
+  rlimit limit{};
+  if (geteuid() == 0 || (getrlimit(RLIMIT_NPROC, &limit) == 0 && limit.rlim_cur == RLIM_INFINITY)) return true;
+  const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+  return threads_to_spare(cores + 6 + reserved);
 }
 
 }  // namespace orvane

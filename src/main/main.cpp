@@ -1,13 +1,10 @@
 // Orvane Studio Launcher: start-up, shared by the programs built from it
 // (the product's main() is in program_main.cpp).
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <thread>
 
 #include "accessibility/atspi_bridge.h"
 #include "accessibility/reader_link.h"
@@ -42,14 +39,7 @@ void orvane::run_program(const ProgramParts& parts) {
   // without threads is started: Mesa's software renderer, which would wait
   // without end for render threads it could not start, draws on the calling
   // thread, and on Wayland the window draws no title bar of its own (Pango's).
-  const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
-  // Room enough: Mesa's render threads and its queue's, the decoder's and
-  // the fonts', a few for SDL and the libraries, and the reserve.
-  // No limit to use up (or one the kernel does not hold the superuser to)
-  // needs no look, which costs a few milliseconds on a busy machine.
-  rlimit limit{};
-  const bool unlimited = geteuid() == 0 || (getrlimit(RLIMIT_NPROC, &limit) == 0 && limit.rlim_cur == RLIM_INFINITY);
-  const bool roomy = unlimited || orvane::threads_to_spare(cores + 6 + orvane::kReservedThreads);
+  const bool roomy = orvane::room_for_start_up_threads(orvane::kReservedThreads);
   if (roomy) orvane::fill_thread_reserve();
   if (!roomy && !std::getenv("LP_NUM_THREADS")) setenv("LP_NUM_THREADS", "0", 1);
 
